@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Orvindale needs to build, run and test.
+# Idempotent: installs only what is missing.
+set -euo pipefail
+pkgs=(
+  cmake ninja-build g++ clang pkg-config
+  libsdl2-dev librtmidi-dev libfluidsynth-dev fluid-soundfont-gm zlib1g-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  netpbm xvfb xauth xdotool rt-tests
+)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds the sequencer and starts it in run/, a folder holding its setup file.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/deps.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target orvindale orviset 2>/dev/null || cmake --build --preset release --target orvindale
+mkdir -p run
+[ -f run/orviset.dat ] || cp data/orviset.dat run/orviset.dat 2>/dev/null || true
+cd run
+exec ../build/release/apps/orvindale "$@"

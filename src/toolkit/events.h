@@ -1,0 +1,76 @@
+// The event queue, the mouse and hot spots.
+#pragma once
+#include <cstdint>
+
+namespace toolkit {
+
+// Event flags.
+enum : int16_t {
+  kEvKey = 2,
+  kEvPress = 4,
+  kEvMenu = 8,  // a menu item chosen (scan 216)
+  kEvDouble = 0x100,
+};
+// Markers carried in the scan byte.
+enum : uint8_t {
+  kMarkMenu = 216,
+  kMarkDialog = 218,
+  kMarkView = 219,
+};
+
+struct event {
+  uint8_t code;      // character, hot-spot or menu-item code
+  uint8_t scan;      // scan code or marker
+  int16_t shift;     // shift flags at a key
+  int16_t clock;     // BIOS ticks when queued
+  uint8_t buttons;   // bit 0 left, bit 1 right
+  uint8_t mouse_bits;
+  int16_t x, y;      // pixels
+  int16_t flags;
+};
+
+// Rewritten at every mouse-driver call. The programs clear bit 0 (moved)
+// of `bits` once they have acted on a movement.
+struct mouse_state_rec {
+  uint8_t buttons;
+  uint8_t bits;
+  int16_t x, y;
+};
+extern mouse_state_rec mouse_state;
+
+// mode 1 waits for an event; mode 0 returns nullptr when none is queued.
+// The record stays valid until the next call.
+event* get_event(int mode);
+void flush_event_q();
+void halt_q();
+void init_mouse();
+
+int mouse_reset();  // 0: no mouse
+void mouse_set_bounds(int x1, int y1, int x2, int y2);
+void mouse_show_crsr();
+void mouse_hide_crsr();  // nested: every hide needs a show
+void mouse_set_crsr(int x, int y);
+struct button_press_info {
+  int16_t count;
+  int16_t x, y;  // where the last press was
+};
+int mouse_get_button_press_info(int button, button_press_info* out);
+
+struct hot_spot {
+  int16_t left, top, right, bottom;  // pixels
+  uint8_t code;
+  uint8_t marker;
+  uint8_t reserved0;
+  uint8_t flags;  // bit 0: active
+  uint8_t reserved1[2];
+};
+// Returns the index of the pushed hot spot, -1 when the stack is full.
+int push_hot_spot(const hot_spot* spot);
+void pop_hot_spots(int n);
+void sleep_all_hot_spots();
+void wake_hot_spots();
+int hot_spot_count();
+int current_hot_spot();      // the one under the pointer, -1 for none
+hot_spot* hot_spot_at(int index);  // stays put while the spot is on the stack
+
+}  // namespace toolkit
