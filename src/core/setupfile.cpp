@@ -1,0 +1,134 @@
+#include "core/setupfile.h"
+
+#include <cstring>
+
+#include "interface/intrface.h"
+
+namespace core {
+
+rgb_level big_color_palette[16];
+
+void fget_str(std::FILE* file, char* buffer, int size) {
+  int n = 0;
+  for (int c; (c = std::fgetc(file)) != EOF && c != '\n';) {
+    if (n < size - 1) buffer[n++] = static_cast<char>(c);
+  }
+  if (n > 0 && buffer[n - 1] == '\r') --n;
+  buffer[n] = '\0';
+}
+
+namespace {
+
+// Splits a colour line at blanks. The first number must be there; a missing
+// green or blue reads as 0.
+bool parse_color_line(const char* line, rgb_level& out) {
+  int values[3] = {0, 0, 0};
+  const char* p = line;
+  for (int i = 0; i < 3; ++i) {
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* digits = (*p == '+' || *p == '-') ? p + 1 : p;
+    if (*digits < '0' || *digits > '9') {
+      if (i == 0) return false;
+      break;
+    }
+    values[i] = interface::decimal_value(p);
+    while (*p && *p != ' ' && *p != '\t') ++p;
+  }
+  // The DAC keeps six bits of each level.
+  out = {static_cast<uint8_t>(values[0] & 63), static_cast<uint8_t>(values[1] & 63),
+         static_cast<uint8_t>(values[2] & 63)};
+  return true;
+}
+
+}  // namespace
+
+int read_setup_stream(std::FILE* file) {
+  interface::setup_rec& r = interface::surec;
+  char* fields[] = {r.header,       r.interface,    r.interrupt,   r.address,     r.port,
+                    r.comp,         r.printer_type, r.printer_port, r.color_set,  r.accent_note,
+                    r.accent_vel,   r.normal_note,  r.normal_vel,  r.metro_channel};
+  const int widths[] = {sizeof r.header,       sizeof r.interface,    sizeof r.interrupt,
+                        sizeof r.address,      sizeof r.port,         sizeof r.comp,
+                        sizeof r.printer_type, sizeof r.printer_port, sizeof r.color_set,
+                        sizeof r.accent_note,  sizeof r.accent_vel,   sizeof r.normal_note,
+                        sizeof r.normal_vel,   sizeof r.metro_channel};
+  for (int i = 0; i < 14; ++i) fget_str(file, fields[i], widths[i]);
+
+  char line[80];
+  for (int i = 0; i < 16; ++i) {
+    fget_str(file, line, sizeof line);
+    if (!parse_color_line(line, big_color_palette[i])) return -2;
+  }
+  interface::translate_setup();
+  return 0;
+}
+
+int read_setup_file() {
+  std::FILE* file = std::fopen(kSetupFileName, "r");
+  if (!file) return -1;
+  int result = read_setup_stream(file);
+  std::fclose(file);
+  return result;
+}
+
+const color_set kColorSets[6] = {
+    {"Color 1", {{0, 0, 0}, {0, 0, 48}, {63, 63, 15}, {45, 45, 45}, {63, 0, 0}, {63, 21, 42},
+                 {63, 63, 46}, {42, 42, 42}, {21, 21, 21}, {0, 41, 63}, {21, 63, 23}, {0, 63, 35},
+                 {63, 63, 0}, {0, 44, 0}, {0, 63, 0}, {63, 63, 63}}},
+    {"Color 2", {{0, 0, 0}, {21, 21, 42}, {63, 63, 15}, {45, 45, 45}, {63, 21, 0}, {63, 21, 42},
+                 {9, 49, 57}, {42, 42, 42}, {21, 21, 21}, {5, 45, 53}, {21, 63, 21}, {63, 60, 45},
+                 {63, 63, 30}, {0, 0, 63}, {0, 63, 0}, {63, 63, 63}}},
+    {"Color 3", {{0, 0, 0}, {21, 21, 42}, {63, 63, 15}, {45, 45, 45}, {63, 21, 0}, {63, 21, 42},
+                 {63, 54, 11}, {42, 42, 42}, {21, 21, 21}, {5, 45, 53}, {21, 63, 21}, {21, 63, 40},
+                 {63, 63, 30}, {0, 40, 0}, {0, 63, 0}, {63, 63, 63}}},
+    {"Mono", {{0, 0, 0}, {0, 0, 0}, {43, 43, 43}, {45, 45, 45}, {34, 34, 34}, {42, 42, 42},
+              {49, 49, 49}, {42, 42, 42}, {21, 21, 21}, {37, 37, 37}, {50, 50, 50}, {55, 55, 55},
+              {56, 56, 56}, {20, 20, 20}, {47, 47, 47}, {63, 63, 63}}},
+    {"LCD", {{0, 0, 0}, {0, 0, 0}, {43, 43, 43}, {45, 45, 45}, {25, 25, 25}, {42, 42, 42},
+             {42, 42, 42}, {42, 42, 42}, {21, 21, 21}, {37, 37, 37}, {50, 50, 50}, {55, 55, 55},
+             {52, 52, 52}, {20, 20, 20}, {47, 47, 47}, {63, 63, 63}}},
+    {"LCD Panel", {{0, 0, 0}, {0, 0, 0}, {63, 63, 15}, {6, 62, 7}, {63, 21, 0}, {63, 21, 42},
+                   {9, 49, 57}, {42, 42, 42}, {21, 21, 21}, {5, 45, 53}, {21, 63, 21},
+                   {63, 60, 45}, {1, 62, 22}, {0, 0, 63}, {0, 63, 0}, {63, 63, 63}}},
+};
+
+const color_set& palette_for_set(const char* name) {
+  // "LCD Panel" before its prefix "LCD"; "Panel" also means the LCD Panel set.
+  struct match {
+    const char* text;
+    int set;
+  };
+  static constexpr match kOrder[] = {{"Color 1", 0}, {"Color 2", 1},   {"Color 3", 2},
+                                     {"LCD Panel", 5}, {"LCD", 4},   {"Mono", 3},
+                                     {"Panel", 5}};
+  for (const match& m : kOrder) {
+    if (interface::same_text(name, m.text, static_cast<int>(std::strlen(m.text)))) {
+      return kColorSets[m.set];
+    }
+  }
+  return kColorSets[0];
+}
+
+int save_setup_stream(std::FILE* file) {
+  const interface::setup_rec& r = interface::surec;
+  const char* fields[] = {r.header,       r.interface,    r.interrupt,    r.address,
+                          r.port,         r.comp,         r.printer_type, r.printer_port,
+                          r.color_set,    r.accent_note,  r.accent_vel,   r.normal_note,
+                          r.normal_vel,   r.metro_channel};
+  // The file is a DOS text file: every line ends with CR LF.
+  for (const char* f : fields) std::fprintf(file, "%s\r\n", f);
+  for (const rgb_level& c : palette_for_set(r.color_set).colors) {
+    std::fprintf(file, "%d %d %d\r\n", c.red, c.green, c.blue);
+  }
+  return std::ferror(file) ? -1 : 1;
+}
+
+int save_setup_file() {
+  std::FILE* file = std::fopen(kSetupFileName, "w");
+  if (!file) return -1;
+  int result = save_setup_stream(file);
+  if (std::fclose(file) != 0) result = -1;
+  return result;
+}
+
+}  // namespace core

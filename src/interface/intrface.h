@@ -1,0 +1,67 @@
+// The MIDI interface settings, as both programs hold them after reading
+// orviset.dat.
+#pragma once
+#include <cstdint>
+
+namespace interface {
+
+// The first 14 lines of orviset.dat, each a NUL-terminated field whose
+// width bounds the line.
+struct setup_rec {
+  char header[34];
+  char interface[19];
+  char interrupt[3];
+  char address[4];
+  char port[5];
+  char comp[3];
+  char printer_type[16];
+  char printer_port[5];
+  char color_set[11];
+  char accent_note[4];
+  char accent_vel[4];
+  char normal_note[4];
+  char normal_vel[4];
+  char metro_channel[4];
+};
+extern setup_rec surec;
+
+// Interface kind codes.
+enum : int16_t {
+  kMpu401 = 0,
+  kKeyMs101 = 2,
+  kKeyMs103 = 3,
+  kKeyMs124 = 4,
+  kMq2PortSe = 5,
+  kMediaVision = 6,
+  kSbPro = 7,
+  kMqNote1 = 8,
+  kMqNote1Plus = 9,
+  kSerialSynth = 10,
+  kNoInterface = 99,
+};
+
+extern int16_t INTERFACE_TYPE;
+extern int16_t INTERFACE_INTERRUPT;
+extern int16_t INTERFACE_ADDRESS;
+extern int16_t INTERFACE_PORT;
+extern int16_t INTERFACE_COMP;
+extern int16_t interface_installed;
+
+extern int16_t PRINTER_TYPE;
+extern int16_t PRINTER_PORT;
+extern int16_t ACCENT_BEAT_NOTE_NUM;
+extern int16_t ACCENT_BEAT_VEL;
+extern int16_t NORMAL_BEAT_NOTE_NUM;
+extern int16_t NORMAL_BEAT_VEL;
+extern int16_t METRO_CHANNEL;
+
+// Sets the numbers above from the texts in surec.
+void translate_setup();
+
+// Text helpers shared by the setup readers: case-insensitive comparison of
+// the first n characters, and the leading-number rule (no digits gives 0).
+bool same_text(const char* text, const char* reference, int n);
+int decimal_value(const char* text);
+int hex_value(const char* text);
+
+}  // namespace interface

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/setupfile.h"
+#include "interface/intrface.h"
+
+using namespace core;
+namespace ifc = interface;
+
+namespace {
+
+std::vector<std::string> good_lines() {
+  std::vector<std::string> lines = {
+      "OrviOrvi Setup File Version 1.50", "MPU-401", "2", "330", "COM1", "10", "HP LASERJET",
+      "LPT1", "Color 1", "36", "100", "56", "90", "10"};
+  for (int i = 0; i < 16; ++i) {
+    lines.push_back(std::to_string(i) + " " + std::to_string(i * 2) + " " + std::to_string(63 - i));
+  }
+  return lines;
+}
+
+std::string join(const std::vector<std::string>& lines, const char* end = "\r\n") {
+  std::string s;
+  for (const auto& l : lines) s += l + end;
+  return s;
+}
+
+int read_text(const std::string& text) {
+  std::FILE* f = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
+  if (text.empty()) f = std::tmpfile();
+  int r = read_setup_stream(f);
+  std::fclose(f);
+  return r;
+}
+
+}  // namespace
+
+TEST(SetupFile, ReadsAValidFile) {
+  ASSERT_EQ(read_text(join(good_lines())), 0);
+  EXPECT_STREQ(ifc::surec.header, "OrviOrvi Setup File Version 1.50");
+  EXPECT_STREQ(ifc::surec.color_set, "Color 1");
+  EXPECT_EQ(ifc::INTERFACE_TYPE, ifc::kMpu401);
+  EXPECT_EQ(ifc::INTERFACE_INTERRUPT, 2);
+  EXPECT_EQ(ifc::INTERFACE_ADDRESS, 0x330);
+  EXPECT_EQ(ifc::INTERFACE_PORT, 1);
+  EXPECT_EQ(ifc::INTERFACE_COMP, 10);
+  EXPECT_EQ(ifc::ACCENT_BEAT_NOTE_NUM, 36);
+  EXPECT_EQ(ifc::ACCENT_BEAT_VEL, 100);
+  EXPECT_EQ(ifc::NORMAL_BEAT_NOTE_NUM, 56);
+  EXPECT_EQ(ifc::NORMAL_BEAT_VEL, 90);
+  EXPECT_EQ(ifc::METRO_CHANNEL, 10);
+  for (int i = 0; i < 16; ++i) {
+    EXPECT_EQ(big_color_palette[i].red, i);
+    EXPECT_EQ(big_color_palette[i].green, i * 2);
+    EXPECT_EQ(big_color_palette[i].blue, 63 - i);
+  }
+  // Unix line ends read the same.
+  ASSERT_EQ(read_text(join(good_lines(), "\n")), 0);
+  EXPECT_STREQ(ifc::surec.interface, "MPU-401");
+}
+
+TEST(SetupFile, ShortOrDamagedColourLinesFail) {
+  auto lines = good_lines();
+  lines.resize(14);
+  EXPECT_EQ(read_text(join(lines)), -2);
+  lines = good_lines();
+  lines.resize(29);
+  EXPECT_EQ(read_text(join(lines)), -2);
+  EXPECT_EQ(read_text(""), -2);
+
+  struct Case {
+    const char* line;
+    int result;
+    rgb_level rgb;
+  };
+  const Case cases[] = {
+      {"", -2, {}},           {"   ", -2, {}},           {"red 1 2", -2, {}},
+      {"12", 0, {12, 0, 0}},  {"1 2", 0, {1, 2, 0}},    {"  7   8 9", 0, {7, 8, 9}},
+      {"5 x 9", 0, {5, 0, 0}}, {"64 65 127", 0, {0, 1, 63}},
+  };
+  for (const Case& c : cases) {
+    lines = good_lines();
+    lines[14 + 15] = c.line;
+    SCOPED_TRACE(c.line);
+    ASSERT_EQ(read_text(join(lines)), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(big_color_palette[15].red, c.rgb.red);
+      EXPECT_EQ(big_color_palette[15].green, c.rgb.green);
+      EXPECT_EQ(big_color_palette[15].blue, c.rgb.blue);
+    }
+  }
+}
+
+TEST(SetupFile, OverlongLinesAreCutAndTheNextLineIsRead) {
+  auto lines = good_lines();
+  lines[1] = "Sound Blaster PRO with a much longer name than the field holds";
+  lines[2] = std::string(5000, '7');
+  ASSERT_EQ(read_text(join(lines)), 0);
+  EXPECT_EQ(std::strlen(ifc::surec.interface), sizeof ifc::surec.interface - 1);
+  EXPECT_EQ(ifc::INTERFACE_TYPE, ifc::kSbPro);
+  EXPECT_STREQ(ifc::surec.interrupt, "77");
+  EXPECT_EQ(ifc::INTERFACE_ADDRESS, 0x330);
+}
+
+TEST(SetupFile, BinaryGarbageNeverCrashes) {
+  std::string junk;
+  unsigned seed = 12345;
+  for (int round = 0; round < 200; ++round) {
+    junk.clear();
+    for (int i = 0; i < 1 + round * 7; ++i) {
+      seed = seed * 1103515245 + 12345;
+      junk.push_back(static_cast<char>(seed >> 16));
+    }
+    int r = read_text(junk);
+    EXPECT_TRUE(r == 0 || r == -2);
+  }
+}
+
+TEST(SetupFile, MissingFileGivesMinusOne) {
+  char dir[] = "/tmp/orvsetupXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  EXPECT_EQ(read_setup_file(), -1);
+  ASSERT_EQ(chdir(old), 0);
+  rmdir(dir);
+}
+
+TEST(TranslateSetup, InterfaceNames) {
+  struct Case {
+    const char* text;
+    int16_t code;
+  };
+  const Case cases[] = {
+      {"MPU-401", ifc::kMpu401},       {"mpu-401 uart", ifc::kMpu401},
+      {"KEY MS-101", ifc::kKeyMs101},  {"key ms-103", ifc::kKeyMs103},
+      {"KEY MS-124", ifc::kKeyMs124},  {"MQ 2Port/SE", ifc::kMq2PortSe},
+      {"mq note/1+", ifc::kMqNote1Plus}, {"MQ NOTE/1", ifc::kMqNote1},
+      {"Media Vision", ifc::kMediaVision}, {"Sound Blaster Pro", ifc::kSbPro},
+      {"Serial Synth", ifc::kSerialSynth}, {"NONE", ifc::kNoInterface},
+      {"MPU", ifc::kNoInterface},      {"", ifc::kNoInterface},
+  };
+  for (const Case& c : cases) {
+    std::snprintf(ifc::surec.interface, sizeof ifc::surec.interface, "%s", c.text);
+    ifc::translate_setup();
+    EXPECT_EQ(ifc::INTERFACE_TYPE, c.code) << c.text;
+  }
+}
+
+TEST(TranslateSetup, NumbersPortsAndPrinters) {
+  struct Num {
+    const char* text;
+    int hex;
+  };
+  for (const Num& n : {Num{"330", 0x330}, Num{"2A0", 0x2A0}, Num{"2a0", 0x2A0}, Num{"", 0},
+                       Num{"zz", 0}}) {
+    std::snprintf(ifc::surec.address, sizeof ifc::surec.address, "%s", n.text);
+    ifc::translate_setup();
+    EXPECT_EQ(ifc::INTERFACE_ADDRESS, n.hex) << n.text;
+  }
+
+  struct Port {
+    const char* text;
+    int16_t port;
+  };
+  ifc::INTERFACE_PORT = 7;
+  for (const Port& p : {Port{"XYZ", 7}, Port{"COM1", 1}, Port{"com2", 2}, Port{"LPT1", 0},
+                        Port{"LPT2", 1}, Port{"COM3", 1}}) {
+    std::snprintf(ifc::surec.port, sizeof ifc::surec.port, "%s", p.text);
+    ifc::translate_setup();
+    EXPECT_EQ(ifc::INTERFACE_PORT, p.port) << p.text;
+  }
+
+  struct Printer {
+    const char* type;
+    const char* port;
+    int16_t t, p;
+  };
+  for (const Printer& p :
+       {Printer{"HP LaserJet", "LPT1", 0, 0}, Printer{"Epson 9-pin", "LPT2", 1, 1},
+        Printer{"IBM Pro Printer", "lpt1", 2, 0}, Printer{"HP DeskJet", "", 3, 1},
+        Printer{"Epson 24-pin", "COM1", 4, 1}, Printer{"Canon", "LPT1", 0, 0}}) {
+    std::snprintf(ifc::surec.printer_type, sizeof ifc::surec.printer_type, "%s", p.type);
+    std::snprintf(ifc::surec.printer_port, sizeof ifc::surec.printer_port, "%s", p.port);
+    ifc::translate_setup();
+    EXPECT_EQ(ifc::PRINTER_TYPE, p.t) << p.type;
+    EXPECT_EQ(ifc::PRINTER_PORT, p.p) << p.port;
+  }
+}
+
+TEST(SetupFile, SaveWritesTheChosenSetAndReadsBack) {
+  struct Case {
+    const char* set;
+    int index;
+  };
+  for (const Case& c : {Case{"LCD Panel", 5}, Case{"LCD", 4}, Case{"lcd panel", 5},
+                        Case{"Panel", 5}, Case{"Mono", 3}, Case{"Color 3", 2},
+                        Case{"Purple", 0}}) {
+    ASSERT_EQ(read_text(join(good_lines())), 0);
+    std::snprintf(ifc::surec.color_set, sizeof ifc::surec.color_set, "%s", c.set);
+    std::FILE* f = std::tmpfile();
+    ASSERT_EQ(save_setup_stream(f), 1);
+    std::rewind(f);
+    ASSERT_EQ(read_setup_stream(f), 0);
+    std::rewind(f);
+    char first[64];
+    ASSERT_NE(std::fgets(first, sizeof first, f), nullptr);
+    EXPECT_STREQ(first, "OrviOrvi Setup File Version 1.50\r\n");
+    std::fclose(f);
+    EXPECT_STREQ(ifc::surec.color_set, c.set);
+    for (int i = 0; i < 16; ++i) {
+      const rgb_level& want = kColorSets[c.index].colors[i];
+      EXPECT_EQ(big_color_palette[i].red, want.red) << c.set << " " << i;
+      EXPECT_EQ(big_color_palette[i].green, want.green);
+      EXPECT_EQ(big_color_palette[i].blue, want.blue);
+    }
+  }
+}
