@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build, then AddressSanitizer with
-# UndefinedBehaviorSanitizer, then ThreadSanitizer.
+# Builds and runs every test: the release build, AddressSanitizer with
+# UndefinedBehaviorSanitizer, ThreadSanitizer, then a short run of each
+# fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -12,3 +13,19 @@ for p in "${presets[@]}"; do
   cmake --build --preset "$p"
   ctest --preset "$p"
 done
+
+seconds=${ORV_FUZZ_SECONDS:-30}
+if [ "$seconds" -gt 0 ]; then
+  echo "=== fuzz (${seconds}s each)"
+  cmake --preset fuzz -DORV_WERROR=ON >/dev/null
+  cmake --build --preset fuzz
+  for f in build/fuzz/fuzz/fuzz_*; do
+    name=$(basename "$f")
+    work=$(mktemp -d)
+    [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
+    "$f" -max_total_time="$seconds" -print_final_stats=0 "$work" >"$work.log" 2>&1 \
+      || { tail -40 "$work.log"; echo "$name found a crash"; exit 1; }
+    echo "$name: $(grep -c . "$work.log" >/dev/null; tail -1 "$work.log")"
+    rm -rf "$work" "$work.log"
+  done
+fi
