@@ -25,7 +25,7 @@ if [ "$seconds" -gt 0 ]; then
     [ -d "fuzz/corpus/$name" ] && cp -r "fuzz/corpus/$name/." "$work/"
     "$f" -max_total_time="$seconds" -print_final_stats=0 "$work" >"$work.log" 2>&1 \
       || { tail -40 "$work.log"; echo "$name found a crash"; exit 1; }
-    echo "$name: $(grep -c . "$work.log" >/dev/null; tail -1 "$work.log")"
+    echo "$name: $(tail -1 "$work.log")"
     rm -rf "$work" "$work.log"
   done
 fi
