@@ -118,4 +118,12 @@ void translate_setup() {
   METRO_CHANNEL = static_cast<int16_t>(decimal_value(surec.metro_channel));
 }
 
+int set_up_interface() {
+  // Only "no interface" until the drivers are in; any other kind reports
+  // that it cannot be set up, so the start-up question offers to go on
+  // without one.
+  if (INTERFACE_TYPE == kNoInterface) return 1;
+  return -1;
+}
+
 }  // namespace interface

@@ -58,6 +58,10 @@ extern int16_t METRO_CHANNEL;
 // Sets the numbers above from the texts in surec.
 void translate_setup();
 
+// Brings the configured interface up: 1 when ready (or there is none), -1
+// when it cannot be set up.
+int set_up_interface();
+
 // Text helpers shared by the setup readers: case-insensitive comparison of
 // the first n characters, and the leading-number rule (no digits gives 0).
 bool same_text(const char* text, const char* reference, int n);

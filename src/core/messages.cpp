@@ -1,0 +1,245 @@
+#include "core/messages.h"
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "core/routines.h"
+#include "interface/intrface.h"
+#include "platform/console.h"
+#include "toolkit/events.h"
+#include "toolkit/gfx.h"
+#include "toolkit/menus.h"
+#include "toolkit/text.h"
+#include "ui/gettext.h"
+#include "ui/popup.h"
+#include "ui/scrlbars.h"
+
+namespace core {
+
+const char* const message_error_title = "Error Message";
+const char* const message_warning_title = "Warning Message";
+const char* const message_info_title = "Information Request";
+
+void find_size_of_box(int* width, int* height, const char* first_line, int lines) {
+  int w = static_cast<int>(std::strlen(first_line)) * ui::char_space;
+  *width = w < 350 ? 500 : w + 150;
+  *height = lines <= 1 ? 250 : lines == 2 ? 275 : lines <= 4 ? 325 : 350;
+}
+
+int center_text(int width, const char* text) {
+  return width / 2 - (static_cast<int>(std::strlen(text)) / 2) * ui::char_space;
+}
+
+namespace {
+
+// One line of a box and how far below the previous line it stands.
+struct line {
+  const char* text;
+  int drop = 30;
+};
+
+ui::popup_item message_struct[5];
+
+int run_box(const char* title, int buttons, std::initializer_list<line> lines) {
+  toolkit::clear_menus();
+  int n = 0;
+  for (const line& l : lines) {
+    ui::popup_item& it = message_struct[n];
+    it = ui::popup_item{};
+    it.kind = ui::kMessageLine;
+    it.id = ui::kNoHotSpot;
+    it.num_choices = -1;
+    // A line longer than its buffer is cut.
+    std::snprintf(it.label, sizeof it.label, "%s", l.text);
+    if (++n == 5) break;
+  }
+  int width, height;
+  find_size_of_box(&width, &height, message_struct[0].label, n);
+  int y = height - 100;
+  n = 0;
+  for (const line& l : lines) {
+    if (n > 0) y -= l.drop;
+    message_struct[n].x = static_cast<int16_t>(center_text(width, message_struct[n].label));
+    message_struct[n].y = static_cast<int16_t>(y);
+    if (++n == 5) break;
+  }
+  return ui::get_from_popup(width, height, title, buttons, message_struct, n);
+}
+
+void error_box(std::initializer_list<line> lines) { run_box(message_error_title, 1, lines); }
+
+}  // namespace
+
+int msg_quit() {
+  return run_box(message_warning_title, 2, {{"Are you sure you want"}, {"to leave the program?"}}) ==
+         1;
+}
+int msg_load_warning() {
+  return run_box(message_warning_title, 2, {{"WARNING - Existing sequence will be lost."}}) == 1;
+}
+int msg_keep_take() {
+  return run_box(message_info_title, 2, {{"Do you want to keep this take?"}}) == 1;
+}
+void msg_trk_mem_alloc_err() { error_box({{"Memory Allocation Error while creating track"}}); }
+void msg_smf_format_err() { error_box({{"Standard MIDI Type 3 not supported"}}); }
+void msg_critical_err(const char* text) { error_box({{text}}); }
+void msg_slide_err() { error_box({{"Slide Error - Slide would put events less than zero"}}); }
+void msg_print_area_err(int n) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", n);
+  error_box({{"Print Area Error"}, {number}});
+}
+void msg_slider_mem_alloc_err() {
+  error_box({{"Memory Allocation Error while recording slider data"}});
+}
+void msg_smf_open_err(const char* path) {
+  char text[128];
+  std::snprintf(text, sizeof text, "SMF Open Error - %s", path);
+  error_box({{text}});
+}
+void msg_smf_open_track_err() { error_box({{"SMF Track Open Error"}}); }
+void msg_out_of_array_err() { error_box({{"Sequence data array out of space"}}); }
+void msg_print_off() { error_box({{"Error sending data to printer"}}); }
+void msg_invalid_printer() { error_box({{"Invalid printer selection"}}); }
+void msg_printer_setup_err() { error_box({{"Error setting up printer"}}); }
+int msg_undo_buffer_err() {
+  return run_box(message_error_title, 2,
+                 {{"Out of Undo Buffer Space."}, {"Action Cannot be Undone."}, {"Continue?", 60}}) ==
+         1;
+}
+void msg_paste_out_of_range_err() { error_box({{"Cannot do paste - Not enough sequence space."}}); }
+void msg_track_overflow_err() { error_box({{"Recording Stopped - Record buffer overflow."}}); }
+void msg_got_data() { error_box({{"Track already contains data"}}); }
+void msg_empty_track() { error_box({{"Current Track has no data to copy"}}); }
+void msg_same_track() { error_box({{"Cannot copy track into itself!"}}); }
+void msg_mem_alloc_err() { error_box({{"Memory Allocation Error"}}); }
+void msg_copy_alloc_err() {
+  error_box({{"Out of Memory for Copy Buffer."}, {"Copy or Cut Operation Failed."}});
+}
+int msg_file_exists(const char* name) {
+  char text[128];
+  std::snprintf(text, sizeof text, "File: %s already exists.", name);
+  return run_box(message_warning_title, 2, {{text}, {"Overwrite?", 60}}) == 1;
+}
+void msg_file_open_err(const char* path) {
+  char text[128];
+  std::snprintf(text, sizeof text, "Error opening file - %s", path);
+  error_box({{text}});
+}
+void msg_file_write_err() { error_box({{"Error writing file"}}); }
+void msg_file_read_err() { error_box({{"Error reading file"}}); }
+void msg_font_err(const char* name) {
+  char text[128];
+  std::snprintf(text, sizeof text, "Font file not found - %s", name);
+  error_box({{text}});
+}
+void msg_no_pic_file() { error_box({{"Error reading \".pic\" file"}}); }
+void msg_general_err(const char* source, int line) {
+  char number[16];
+  std::snprintf(number, sizeof number, "%d", line);
+  error_box({{"ORVINDALE GENERAL ERROR"}, {source}, {number}});
+}
+void msg_debug_err(const char* text, const char* source, int line) {
+  char where[80], number[16];
+  std::snprintf(where, sizeof where, "--%s", source);
+  std::snprintf(number, sizeof number, "%d", line);
+  error_box({{"ORVINDALE GENERAL ERROR"}, {text}, {where}, {number}});
+}
+void msg_no_buffer_data() { error_box({{"No data in Copy Buffer"}}); }
+void msg_sempte_err() { error_box({{"Cannot read file with SMPTE divisions"}}); }
+
+namespace {
+bool banner_up = false;
+}
+
+void show_message(int width, int height, const char* text) {
+  using namespace toolkit;
+  if (banner_up) clear_message();
+  int left = 640 - width / 2, bottom = 480 - height / 2;
+  int right = left + width, top = bottom + height;
+  mouse_hide_crsr();
+  // Room for the shadow, 10 pixels to the right and below.
+  banner_up = push_video_block(logical_to_px(left), logical_to_py(top), width / 2 + 11,
+                               height / 2 + 11) != 0;
+  box(left, bottom, right, top, kFill | 15);
+  for (int i = 0; i < 3; ++i) box(left + 2 * i, bottom + 2 * i, right - 2 * i, top - 2 * i, 0);
+  set_fill_pat(ui::scroll_pat, 7, kTransparent);
+  box(left + 10, bottom - 20, right + 20, bottom - 1, 0x9007);
+  box(right + 1, bottom - 20, right + 20, top - 10, 0x9007);
+  int len = static_cast<int>(std::strlen(text));
+  int w = get_line_len(kDefaultFont, text, len) * 2;
+  cg_prts(640 - w / 2, 470, 0, 15, kDefaultFont, len, text);
+  mouse_show_crsr();
+}
+
+void clear_message() {
+  if (!banner_up) return;
+  toolkit::mouse_hide_crsr();
+  toolkit::pop_video_block();
+  toolkit::mouse_show_crsr();
+  banner_up = false;
+}
+
+void msg_loading_file() { show_message(600, 100, "Loading file ... Please wait"); }
+void msg_guessing_rests() { show_message(600, 100, "Guessing rests ... Please wait"); }
+void msg_updating_data() { show_message(600, 100, "Updating Data ... Please wait"); }
+void msg_convert_rec() { show_message(700, 100, "Saving Record Buffer ... Please wait"); }
+void msg_copying() { show_message(600, 100, "Copying ... Please wait"); }
+void msg_cutting() { show_message(600, 100, "Cutting ... Please wait"); }
+void msg_pasting() { show_message(600, 100, "Pasting ... Please wait"); }
+void msg_saving_file() { show_message(600, 100, "Saving file ... Please wait"); }
+void msg_undo() { show_message(600, 100, "Undoing ... Please wait"); }
+void msg_waiting_for_start() { show_message(700, 100, "Waiting for MIDI START or CONTINUE"); }
+
+void msg_nomouse_err() {
+  std::printf("MOUSE NOT FOUND!\n\nCheck that mouse and mouse drivers are properly installed.\n\n");
+  std::fflush(stdout);
+}
+
+void msg_video_err() {
+  std::printf("Invalid video configuration\n\nPress any key\n\n");
+  std::fflush(stdout);
+  std::getchar();
+}
+
+void msg_setup_file_err() {
+  std::printf("File not found - orviset.dat\nCheck that this file is in Orvindale directory\n\n");
+  std::fflush(stdout);
+}
+
+void msg_setup_file_err2() {
+  std::printf("Error reading orviset.dat\n");
+  std::fflush(stdout);
+}
+
+int msg_mpu_err() {
+  using namespace interface;
+  const setup_rec& s = surec;
+  platform::clear_text_screen();
+  std::printf("MIDI Interface Error\nCheck that MIDI Interface is properly installed\n\n");
+  std::printf("Current setup:\n\n");
+  std::printf("Interface: %s\n", s.interface);
+  int t = INTERFACE_TYPE;
+  if (t == kMpu401 || t == kSbPro) {
+    std::printf("Interface interrupt: %s\n", s.interrupt);
+    std::printf("Interface address: %s\n", s.address);
+  }
+  bool parallel = t == kMq2PortSe || t == kMqNote1 || t == kMqNote1Plus;
+  bool key = t == kKeyMs101 || t == kKeyMs103 || t == kKeyMs124;
+  if (parallel) std::printf("Interface interrupt: %s\n", s.interrupt);
+  if (key || parallel || t == kSerialSynth) std::printf("Interface port: %s\n", s.port);
+  if (key) std::printf("Interface speed comp: %s\n", s.comp);
+  std::printf("\nDo you want to continue with no interface installed (Y or N)? ");
+  std::fflush(stdout);
+  int c = std::getchar();
+  std::printf("\n");
+  if (c == 'Y' || c == 'y') {
+    std::snprintf(surec.interface, sizeof surec.interface, "NONE");
+    INTERFACE_TYPE = kNoInterface;
+    return 1;
+  }
+  return -1;
+}
+
+}  // namespace core

@@ -1,0 +1,73 @@
+// Every message the sequencer shows: boxes, waiting banners and the texts
+// printed before the graphics screen exists.
+#pragma once
+#include <cstdint>
+
+namespace core {
+
+extern const char* const message_error_title;    // "Error Message"
+extern const char* const message_warning_title;  // "Warning Message"
+extern const char* const message_info_title;     // "Information Request"
+
+void find_size_of_box(int* width, int* height, const char* first_line, int lines);
+int center_text(int width, const char* text);
+
+// Boxes. Questions return 1 for OK, 0 otherwise.
+int msg_quit();
+int msg_load_warning();
+int msg_keep_take();
+void msg_trk_mem_alloc_err();
+void msg_smf_format_err();
+void msg_critical_err(const char* text);
+void msg_slide_err();
+void msg_print_area_err(int n);
+void msg_slider_mem_alloc_err();
+void msg_smf_open_err(const char* path);
+void msg_smf_open_track_err();
+void msg_out_of_array_err();
+void msg_print_off();
+void msg_invalid_printer();
+void msg_printer_setup_err();
+int msg_undo_buffer_err();
+void msg_paste_out_of_range_err();
+void msg_track_overflow_err();
+void msg_got_data();
+void msg_empty_track();
+void msg_same_track();
+void msg_mem_alloc_err();
+void msg_copy_alloc_err();
+int msg_file_exists(const char* name);
+void msg_file_open_err(const char* path);
+void msg_file_write_err();
+void msg_file_read_err();
+void msg_font_err(const char* name);
+void msg_no_pic_file();
+void msg_general_err(const char* source, int line);
+void msg_debug_err(const char* text, const char* source, int line);
+void msg_no_buffer_data();
+void msg_sempte_err();
+
+// Banners: shown at once, taken away by clear_message. Not nested.
+void show_message(int width, int height, const char* text);
+void clear_message();
+void msg_loading_file();
+void msg_guessing_rests();
+void msg_updating_data();
+void msg_convert_rec();
+void msg_copying();
+void msg_cutting();
+void msg_pasting();
+void msg_saving_file();
+void msg_undo();
+void msg_waiting_for_start();
+
+// Text-screen messages.
+void msg_nomouse_err();
+void msg_video_err();
+void msg_setup_file_err();
+void msg_setup_file_err2();
+// The interface report and its question: 1 to go on with no interface
+// (which it then selects), -1 to end.
+int msg_mpu_err();
+
+}  // namespace core

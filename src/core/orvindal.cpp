@@ -1,0 +1,234 @@
+#include "core/orvindal.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "core/messages.h"
+#include "core/routines.h"
+#include "core/setupfile.h"
+#include "engine/ctimer.h"
+#include "interface/intrface.h"
+#include "platform/console.h"
+#include "platform/irq.h"
+#include "toolkit/events.h"
+#include "toolkit/gfx.h"
+#include "toolkit/menus.h"
+#include "toolkit/picture.h"
+#include "toolkit/text.h"
+#include "ui/gettext.h"
+#include "ui/kb_mse.h"
+
+#ifndef ORV_DATA_DIR
+#define ORV_DATA_DIR "data"
+#endif
+
+namespace core {
+
+const char* const version_num = "1.50";
+uint16_t screen_view = 0;
+
+int dflt_fh = 0, popup_fh = 0, keys_fh = 0, note_fh = 0, led_fh = 0, staff_note_fh = 0,
+    clef_fh = 0;
+
+char starting_dir[4096];
+char dir_path[4096];
+
+namespace {
+
+constexpr const char* kTitlePicture = "title.pcx";
+
+platform::isr_t old_break_vector = nullptr;
+platform::isr_t old_ctrl_c_vector = nullptr;
+
+void ignore_break() {}
+
+void install_break_handlers() {
+  old_break_vector = platform::getvect(0x1B);
+  old_ctrl_c_vector = platform::getvect(0x23);
+  platform::setvect(0x1B, ignore_break);
+  platform::setvect(0x23, ignore_break);
+  platform::ignore_break_signals();
+}
+
+void restore_break_handlers() {
+  platform::setvect(0x1B, old_break_vector);
+  platform::setvect(0x23, old_ctrl_c_vector);
+  platform::restore_break_signals();
+}
+
+// The title picture lives beside the setup file, or in the program's data.
+bool open_title(int* handle) {
+  *handle = toolkit::open_fpic(kTitlePicture, 0);
+  if (*handle == 0) {
+    std::string data = std::string(ORV_DATA_DIR) + "/" + kTitlePicture;
+    *handle = toolkit::open_fpic(data.c_str(), 0);
+  }
+  return *handle != 0;
+}
+
+// Until a key (consumed), a mouse button or five seconds.
+void show_title() {
+  int pic;
+  if (!open_title(&pic)) {
+    msg_no_pic_file();
+    fatal_bye();
+  }
+  toolkit::mouse_hide_crsr();
+  int drawn = toolkit::put_fpic(0, 959, 80, 1, pic);
+  toolkit::close_fpic(pic);
+  if (!drawn) {
+    toolkit::mouse_show_crsr();
+    msg_general_err("ROUTINES", 296);
+    fatal_bye();
+  }
+  toolkit::flush_event_q();
+  auto start = std::chrono::steady_clock::now();
+  while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+    toolkit::event* e = toolkit::get_event(0);
+    if (e && (e->flags == toolkit::kEvKey || (e->flags & toolkit::kEvPress))) break;
+  }
+  toolkit::mouse_show_crsr();
+}
+
+void load_palette() {
+  for (int i = 0; i < 16; ++i) {
+    toolkit::map_EGA_palette(i, i);
+    toolkit::set_vga_color(i, big_color_palette[i].red, big_color_palette[i].green,
+                           big_color_palette[i].blue);
+  }
+}
+
+void open_fonts() {
+  struct font_slot {
+    const toolkit::mem_font* data;
+    int* handle;
+  };
+  const font_slot fonts[] = {
+      {&toolkit::font_rmn1_18, &popup_fh},   {&toolkit::font_rmn1_11, &keys_fh},
+      {&toolkit::font_note20, &note_fh},     {&toolkit::font_led15_92, &led_fh},
+      {&toolkit::font_note603, &staff_note_fh}, {&toolkit::font_clefs, &clef_fh},
+  };
+  for (const font_slot& f : fonts) {
+    *f.handle = toolkit::open_mem_font(f.data);
+    if (*f.handle == 0) {
+      msg_font_err(f.data->name);
+      fatal_bye();
+    }
+  }
+  toolkit::font_spacing(led_fh, 2);
+}
+
+void clear_work_area() {
+  toolkit::mouse_hide_crsr();
+  toolkit::box(0, 0, 1279, 918, toolkit::kFill | 15);
+  toolkit::mouse_show_crsr();
+}
+
+void leave(int code) {
+  toolkit::halt_q();
+  restore_break_handlers();
+  std::error_code ec;
+  if (starting_dir[0]) std::filesystem::current_path(starting_dir, ec);
+  toolkit::screen(0);
+  std::exit(code);
+}
+
+}  // namespace
+
+void draw_screen() {
+  ui::set_print_menu(0);
+  if (screen_view > 8) {
+    msg_debug_err("Invalid case", "FILE_IO", 1190);
+    return;
+  }
+  // The views draw themselves here as they are built; until then the work
+  // area stays clear.
+  clear_work_area();
+  ui::set_view_check(screen_view);
+}
+
+void bye() {
+  if (!msg_quit()) return;
+  leave(0);
+}
+
+void fatal_bye() { leave(0); }
+
+void main_loop_step() {
+  using namespace toolkit;
+  event* e = get_event(0);
+  // Hover refresh of the graphic views' read-outs joins here with those views.
+  if (mouse_state.bits & 1) mouse_state.bits &= ~1;
+  if (!e) return;
+  if (e->flags == kEvKey) {
+    ui::check_kb(e->scan, e->code);
+  } else if (e->scan == kMarkMenu) {
+    ui::run_menu_command(e->code);
+  } else if (e->scan == kMarkView) {
+    ui::check_kb(e->scan, e->code);
+  } else if ((e->flags == kEvPress && e->code == 0 && e->scan == 0) ||
+             e->flags == (kEvPress | kEvDouble)) {
+    ui::check_mouse_pos(e->x, e->y, 0, e->buttons, e->flags);
+  }
+}
+
+void run(const char* song) {
+  (void)song;
+  switch (read_setup_file()) {
+    case -1:
+      msg_setup_file_err();
+      std::exit(0);
+    case -2:
+      msg_setup_file_err2();
+      std::exit(0);
+  }
+  std::error_code ec;
+  std::snprintf(starting_dir, sizeof starting_dir, "%s",
+                std::filesystem::current_path(ec).c_str());
+  install_break_handlers();
+  if (toolkit::mouse_reset() == 0) {
+    msg_nomouse_err();
+    restore_break_handlers();
+    std::exit(0);
+  }
+  std::snprintf(dir_path, sizeof dir_path, "%s", starting_dir);
+  if (interface::set_up_interface() != 1 && msg_mpu_err() != 1) {
+    restore_break_handlers();
+    std::exit(0);
+  }
+
+  dflt_fh = toolkit::set_video_mode();
+  if (dflt_fh == 0) {
+    msg_video_err();
+    restore_break_handlers();
+    std::exit(0);
+  }
+  toolkit::init_auto_gfx_menu(1, 0, 3, dflt_fh, 640, 480);
+  toolkit::logical_int_view(0, 959, 1279, 0);
+  ui::char_space = ui::get_size_of_char(dflt_fh);
+
+  show_title();
+
+  toolkit::mouse_hide_crsr();
+  toolkit::box(0, 0, 1279, 959, toolkit::kFill | 15);
+  toolkit::mouse_show_crsr();
+  load_palette();
+  toolkit::reset_auto_cs_layout(0);
+  toolkit::set_root_menu(&ui::root_menu);
+  open_fonts();
+
+  screen_view = 0;
+  engine::PLAY_RECORD = 0;
+  engine::METRO = 0;
+  draw_screen();
+
+  toolkit::mouse_set_bounds(0, 0, 630, 470);
+  toolkit::mouse_show_crsr();
+  toolkit::flush_event_q();
+  for (;;) main_loop_step();
+}
+
+}  // namespace core

@@ -1,0 +1,55 @@
+// Modal dialogs run from static tables of item records.
+#pragma once
+#include <cstdint>
+
+namespace ui {
+
+enum : uint8_t {
+  kCheckBox = 1,
+  kRadio = 2,
+  kFlipField = 3,
+  kTextField = 4,
+  kLabel = 5,
+  kMessageLine = 6,
+};
+
+// Hot-spot codes of the buttons; items use 100 + their index.
+enum : int16_t {
+  kCancelCode = 0,
+  kOkCode = 1,
+  kNoHotSpot = 999,
+};
+
+struct popup_item;
+using char_check_fn = int (*)(const char* typed);
+using exit_check_fn = int (*)(char* text, popup_item* item);
+
+struct popup_item {
+  int16_t x, y;  // lower-left, from the dialog's lower-left corner
+  uint8_t kind;
+  uint8_t group;  // radio-button group
+  int16_t width;  // characters, flip and text fields
+  void* data;     // int16_t for check boxes and radios; a text for fields
+  const char* const* flip_list;
+  int16_t num_choices;
+  uint8_t shift_step;
+  char label[61];
+  int16_t gap;
+  int16_t id;
+  char_check_fn char_check;
+  exit_check_fn exit_check;
+};
+
+// Runs a dialog centred on the screen: 1 for OK or Enter, 0 for CANCEL,
+// Escape or no memory; on 0 every variable holds its value from the call.
+int16_t get_from_popup(int width, int height, const char* title, int buttons, popup_item* items,
+                       int count);
+
+void make_popup_hot_spot(int x1, int y1, int x2, int y2, int code);
+void draw_x(int x, int y, int erase);
+void draw_pu_box_cursor(int erase, int item, int left, int bottom);
+
+// The items of the open dialog and its focused item, for the field editors.
+extern int popup_focus;
+
+}  // namespace ui
