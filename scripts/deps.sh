@@ -6,7 +6,7 @@ pkgs=(
   cmake ninja-build g++ clang pkg-config
   libsdl2-dev librtmidi-dev libfluidsynth-dev fluid-soundfont-gm zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  netpbm xvfb xauth xdotool rt-tests
+  netpbm xvfb xauth xdotool x11-utils imagemagick rt-tests
 )
 missing=()
 for p in "${pkgs[@]}"; do
