@@ -7,6 +7,7 @@
 // or a second start in the same process) does not run out of handles.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include "platform/video.h"
@@ -55,11 +56,23 @@ Slot* slot(int handle) {
   return &slots[handle];
 }
 
-// The glyph's set bits in colour fg, its top row at pixel row `top`.
-void blit_glyph(const uint8_t* g, int bpr, int w, int h, int x, int top, uint8_t fg) {
+// Each byte of glyph bits as eight pixel masks (0xFF where the bit is
+// set), the leftmost pixel in the lowest address.
+struct Spread {
+  uint64_t m[256];
+  constexpr Spread() : m() {
+    for (int b = 0; b < 256; ++b)
+      for (int i = 0; i < 8; ++i)
+        if (b & (0x80 >> i)) m[b] |= uint64_t{0xFF} << (8 * i);
+  }
+};
+constexpr Spread spread;
+
+// The glyph's set bits in colour fg, its top row at pixel row `top`,
+// pixel by pixel with clipping: the path for characters on a screen edge.
+void blit_glyph_clipped(const uint8_t* g, int bpr, int w, int h, int x, int top, uint8_t fg) {
   uint8_t* f = platform::frame();
   int r0 = std::max(0, -top), r1 = std::min(h, H - top);
-  bool inside = x >= 0 && x + w <= W;
   // Bits past the glyph's width in its last byte of a row are not its own.
   unsigned last_mask = (0xFF00u >> (w - (bpr - 1) * 8)) & 0xFF;
   for (int r = r0; r < r1; ++r) {
@@ -73,7 +86,7 @@ void blit_glyph(const uint8_t* g, int bpr, int w, int h, int x, int top, uint8_t
         int bit = __builtin_clz(b) - 24;
         b &= ~(0x80u >> bit);
         int px = base + bit;
-        if (inside || (px >= 0 && px < W)) line[px] = fg;
+        if (px >= 0 && px < W) line[px] = fg;
       }
     }
   }
@@ -85,6 +98,50 @@ void fill_cell(int x, int w, int top, int bottom, uint8_t c) {
   int t = std::max(top, 0), u = std::min(bottom, H - 1);
   uint8_t* f = platform::frame();
   for (int y = t; y <= u; ++y) std::memset(f + y * W + a, c, b - a);
+}
+
+// One character: its glyph in fg and, when opaque, the rest of its cell
+// (advance pixels wide, spacing included) in bg. Most characters lie wholly
+// inside the screen's width and are written eight pixels at a time; the
+// others go pixel by pixel.
+void draw_char(const uint8_t* g, int w, int advance, int h, int x, int top, uint8_t fg,
+               bool opaque, uint8_t bg) {
+  const int bpr = (w + 7) / 8;
+  const int cols = opaque ? std::max(advance, w) : w;
+  const int nbytes = (cols + 7) / 8;
+  if (std::endian::native != std::endian::little || x < 0 || x + nbytes * 8 > W) {
+    if (opaque) fill_cell(x, cols, top, top + h - 1, bg);
+    blit_glyph_clipped(g, bpr, w, h, x, top, fg);
+    return;
+  }
+  const unsigned last_mask = (0xFF00u >> (w - (bpr - 1) * 8)) & 0xFF;
+  const uint64_t fg8 = uint64_t{0x0101010101010101} * fg;
+  const uint64_t bg8 = uint64_t{0x0101010101010101} * bg;
+  // The columns of the last byte that still belong to the cell.
+  const uint64_t tail = spread.m[(0xFF00u >> (cols - (nbytes - 1) * 8)) & 0xFF];
+  uint8_t* f = platform::frame();
+  const int r0 = std::max(0, -top), r1 = std::min(h, H - top);
+  for (int r = r0; r < r1; ++r) {
+    const uint8_t* src = g + r * bpr;
+    uint8_t* p = f + (top + r) * W + x;
+    for (int k = 0; k < nbytes; ++k, p += 8) {
+      unsigned b = k < bpr ? src[k] : 0;
+      if (k == bpr - 1) b &= last_mask;
+      const uint64_t m = spread.m[b];
+      uint64_t d;
+      if (!opaque) {
+        if (!b) continue;
+        std::memcpy(&d, p, 8);
+        d = (d & ~m) | (fg8 & m);
+      } else if (k < nbytes - 1) {
+        d = (bg8 & ~m) | (fg8 & m);
+      } else {
+        std::memcpy(&d, p, 8);
+        d = (d & ~tail) | (bg8 & tail & ~m) | (fg8 & m);
+      }
+      std::memcpy(p, &d, 8);
+    }
+  }
 }
 
 }  // namespace
@@ -138,8 +195,7 @@ void print_font(int x, int y, const char* text, int length) {
     if (w == 0) continue;
     int advance = w + s->spacing;
     if (rows_visible && px + advance > 0) {
-      if (opaque) fill_cell(px, advance, top, bottom, bg);
-      blit_glyph(f.bits + f.offsets[c - f.first], (w + 7) / 8, w, h, px, top, fg);
+      draw_char(f.bits + f.offsets[c - f.first], w, advance, h, px, top, fg, opaque, bg);
     }
     px += advance;
   }
