@@ -1,0 +1,380 @@
+#include "platform/dos.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace platform {
+
+namespace {
+
+std::atomic<critical_error_handler_t> crit_handler{nullptr};
+
+// Copies a path with backslashes turned into "/"; false when too long.
+bool host_path(const char* in, char (&out)[kMaxPath]) {
+  if (!in) return false;
+  size_t n = std::strlen(in);
+  if (n >= kMaxPath) return false;
+  for (size_t i = 0; i <= n; ++i) out[i] = in[i] == '\\' ? '/' : in[i];
+  return true;
+}
+
+// Reports a failure through the hook when it is a critical error, keeping
+// errno for the caller. Returns -1 for the caller to pass on.
+int fail(bool is_disk) {
+  int e = errno;
+  if (is_critical_error(e, is_disk))
+    if (critical_error_handler_t h = crit_handler.load(std::memory_order_acquire)) h(is_disk, e);
+  errno = e;
+  return -1;
+}
+
+bool fd_is_disk(int fd) {
+  struct stat st;
+  if (fstat(fd, &st) != 0) return true;
+  return !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+bool path_is_disk(const char* path) {
+  struct stat st;
+  if (stat(path, &st) == 0)
+    return !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+  // A device that is not there (a printer unplugged) has its name under /dev.
+  return std::strncmp(path, "/dev/", 5) != 0;
+}
+
+char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+bool match(const char* p, const char* s) {
+  // Iterative glob with one backtrack point: linear enough for names.
+  const char* star = nullptr;
+  const char* resume = nullptr;
+  while (*s) {
+    if (*p == '?' || (*p && *p != '*' && lower(*p) == lower(*s))) {
+      ++p;
+      ++s;
+    } else if (*p == '*') {
+      star = p++;
+      resume = s;
+    } else if (star) {
+      p = star + 1;
+      s = ++resume;
+    } else {
+      return false;
+    }
+  }
+  while (*p == '*') ++p;
+  return *p == 0;
+}
+
+uint8_t attributes_of(const char* dir, const char* name, const struct stat& st) {
+  uint8_t a = 0;
+  if (S_ISDIR(st.st_mode)) a |= FA_DIREC;
+  else if (!S_ISREG(st.st_mode)) a |= FA_SYSTEM;
+  else a |= FA_ARCH;
+  if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) a |= FA_HIDDEN;
+  char full[kMaxPath];
+  if (std::snprintf(full, sizeof full, "%s/%s", dir, name) < int(sizeof full) &&
+      access(full, W_OK) != 0 && errno == EACCES)
+    a |= FA_RDONLY;
+  return a;
+}
+
+void dos_time(time_t t, uint16_t& time, uint16_t& date) {
+  struct tm tm {};
+  localtime_r(&t, &tm);
+  int year = tm.tm_year + 1900;
+  if (year < 1980) {
+    time = 0;
+    date = 1 << 5 | 1;
+    return;
+  }
+  if (year > 2107) year = 2107;
+  time = uint16_t(tm.tm_hour << 11 | tm.tm_min << 5 | tm.tm_sec / 2);
+  date = uint16_t((year - 1980) << 9 | (tm.tm_mon + 1) << 5 | tm.tm_mday);
+}
+
+// Finds the next match at or after blk->ff_index. Each call opens the
+// directory afresh, so an abandoned search leaves nothing open.
+int search(ffblk* blk) {
+  DIR* d = opendir(blk->ff_dir[0] ? blk->ff_dir : ".");
+  if (!d) return -1;
+  bool at_root = false;
+  {
+    char real[kMaxPath];
+    if (realpath(blk->ff_dir[0] ? blk->ff_dir : ".", real) && std::strcmp(real, "/") == 0)
+      at_root = true;
+  }
+  long index = 0;
+  while (struct dirent* e = readdir(d)) {
+    if (index++ < blk->ff_index) continue;
+    const char* name = e->d_name;
+    if (std::strlen(name) > kMaxFileName) continue;
+    // The root directory has no "." or ".." on DOS.
+    if (at_root && (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)) continue;
+    if (!dos_wildcard_match(blk->ff_pattern, name)) continue;
+    char full[kMaxPath];
+    if (std::snprintf(full, sizeof full, "%s/%s", blk->ff_dir[0] ? blk->ff_dir : ".", name) >=
+        int(sizeof full))
+      continue;
+    struct stat st;
+    if (stat(full, &st) != 0 && lstat(full, &st) != 0) continue;  // vanished meanwhile
+    uint8_t a = attributes_of(blk->ff_dir[0] ? blk->ff_dir : ".", name, st);
+    if (a & (FA_DIREC | FA_HIDDEN | FA_SYSTEM) & ~blk->ff_want) continue;
+    std::strcpy(blk->ff_name, name);
+    blk->ff_attrib = a;
+    blk->ff_fsize = S_ISREG(st.st_mode) ? int64_t(st.st_size) : 0;
+    dos_time(st.st_mtime, blk->ff_ftime, blk->ff_fdate);
+    blk->ff_index = index;
+    closedir(d);
+    return 0;
+  }
+  closedir(d);
+  blk->ff_index = index;
+  errno = ENOENT;
+  return -1;
+}
+
+}  // namespace
+
+// ---- critical errors ----
+
+void set_critical_error_handler(critical_error_handler_t handler) {
+  crit_handler.store(handler, std::memory_order_release);
+}
+critical_error_handler_t critical_error_handler() {
+  return crit_handler.load(std::memory_order_acquire);
+}
+
+bool is_critical_error(int error, bool is_disk) {
+  switch (error) {
+    case EIO:
+    case ENOSPC:
+    case EROFS:
+    case EDQUOT:
+    case ENXIO:
+    case ENODEV:
+    case ENOMEDIUM:
+    case EMEDIUMTYPE:
+      return true;
+    case ENOENT:  // the device file is missing: the printer is not there
+    case EBUSY:
+    case EPIPE:  // the printer command went away
+    case ETIMEDOUT:
+      return !is_disk;
+    default:
+      return false;
+  }
+}
+
+// ---- file calls ----
+
+int dos_open(const char* path, int flags, int mode) {
+  char p[kMaxPath];
+  if (!host_path(path, p)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  int fd;
+  do fd = ::open(p, flags | O_CLOEXEC, mode);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return fail(path_is_disk(p));
+  return fd;
+}
+
+int dos_creat(const char* path) { return dos_open(path, O_WRONLY | O_CREAT | O_TRUNC); }
+
+long dos_read(int fd, void* buf, size_t n) {
+  ssize_t r;
+  do r = ::read(fd, buf, n);
+  while (r < 0 && errno == EINTR);
+  if (r < 0) return fail(fd_is_disk(fd));
+  return long(r);
+}
+
+long dos_write(int fd, const void* buf, size_t n) {
+  const char* b = static_cast<const char*>(buf);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = ::write(fd, b + done, n - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return fail(fd_is_disk(fd));
+    if (w == 0) {
+      errno = ENOSPC;
+      return fail(fd_is_disk(fd));
+    }
+    done += size_t(w);
+  }
+  return long(done);
+}
+
+long dos_seek(int fd, long offset, int whence) {
+  off_t r = ::lseek(fd, off_t(offset), whence);
+  if (r < 0) return fail(fd_is_disk(fd));
+  return long(r);
+}
+
+int dos_close(int fd) {
+  bool disk = fd_is_disk(fd);
+  // close() is not retried on EINTR: the descriptor is gone either way.
+  if (::close(fd) != 0 && errno != EINTR) return fail(disk);
+  return 0;
+}
+
+int dos_unlink(const char* path) {
+  char p[kMaxPath];
+  if (!host_path(path, p)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  if (::unlink(p) != 0) return fail(true);
+  return 0;
+}
+
+FILE* dos_fopen(const char* path, const char* mode) {
+  char p[kMaxPath];
+  if (!host_path(path, p)) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  FILE* f = std::fopen(p, mode);
+  if (!f) fail(path_is_disk(p));
+  return f;
+}
+
+size_t dos_fread(void* buf, size_t size, size_t n, FILE* f) {
+  size_t r = std::fread(buf, size, n, f);
+  if (r < n && std::ferror(f)) fail(fd_is_disk(fileno(f)));
+  return r;
+}
+
+size_t dos_fwrite(const void* buf, size_t size, size_t n, FILE* f) {
+  size_t w = std::fwrite(buf, size, n, f);
+  if (w < n) fail(fd_is_disk(fileno(f)));
+  return w;
+}
+
+int dos_fflush(FILE* f) {
+  if (std::fflush(f) != 0) return fail(fd_is_disk(fileno(f)));
+  return 0;
+}
+
+int dos_fclose(FILE* f) {
+  bool disk = fd_is_disk(fileno(f));
+  if (std::fclose(f) != 0) return fail(disk);
+  return 0;
+}
+
+// ---- find first / next ----
+
+bool dos_wildcard_match(const char* pattern, const char* name) {
+  if (std::strcmp(pattern, "*.*") == 0) return true;
+  return match(pattern, name);
+}
+
+int findfirst(const char* pattern, ffblk* blk, int attrib) {
+  char p[kMaxPath];
+  if (!host_path(pattern, p)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  const char* slash = std::strrchr(p, '/');
+  const char* pat = slash ? slash + 1 : p;
+  if (std::strlen(pat) > kMaxFileName) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  if (slash) {
+    size_t n = size_t(slash - p);
+    if (n == 0) n = 1;  // "/*.mid": the root
+    std::memcpy(blk->ff_dir, p, n);
+    blk->ff_dir[n] = 0;
+  } else {
+    blk->ff_dir[0] = 0;
+  }
+  std::strcpy(blk->ff_pattern, *pat ? pat : "*.*");
+  blk->ff_want = uint8_t(attrib);
+  blk->ff_index = 0;
+  blk->ff_name[0] = 0;
+  return search(blk);
+}
+
+int findnext(ffblk* blk) { return search(blk); }
+
+// ---- directories ----
+
+void to_host_path(char* path) {
+  for (; path && *path; ++path)
+    if (*path == '\\') *path = '/';
+}
+
+int dos_chdir(const char* path) {
+  char p[kMaxPath];
+  if (!host_path(path, p)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  return ::chdir(p) == 0 ? 0 : -1;
+}
+
+int dos_getcwd(char* buf, size_t size) { return ::getcwd(buf, size) ? 0 : -1; }
+
+const char* home_directory() {
+  if (const char* h = std::getenv("HOME"); h && *h == '/') return h;
+  if (struct passwd* pw = getpwuid(getuid()); pw && pw->pw_dir && *pw->pw_dir == '/')
+    return pw->pw_dir;
+  return "/";
+}
+
+// ---- the shell ----
+
+int run_shell() {
+  int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+  if (tty < 0 && !isatty(STDIN_FILENO)) return kShellNoTerminal;
+  const char* shell = std::getenv("SHELL");
+  if (!shell || !*shell || access(shell, X_OK) != 0) shell = "/bin/sh";
+
+  pid_t pid = fork();
+  if (pid < 0) {
+    if (tty >= 0) ::close(tty);
+    return kShellFailed;
+  }
+  if (pid == 0) {
+    if (tty >= 0) {
+      dup2(tty, STDIN_FILENO);
+      dup2(tty, STDOUT_FILENO);
+      dup2(tty, STDERR_FILENO);
+    }
+    // The program ignores the break keys; the shell must not inherit that.
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execl(shell, shell, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  if (tty >= 0) ::close(tty);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return kShellFailed;
+  }
+  if (WIFEXITED(status)) {
+    if (WEXITSTATUS(status) == 127) return kShellFailed;
+    return WEXITSTATUS(status);
+  }
+  return kShellFailed;
+}
+
+}  // namespace platform
