@@ -53,6 +53,13 @@ bool path_is_disk(const char* path) {
   return std::strncmp(path, "/dev/", 5) != 0;
 }
 
+// A device name that is not there (a printer unplugged) must fail as a
+// missing device, never create a file under /dev.
+bool missing_device(const char* path) {
+  struct stat st;
+  return std::strncmp(path, "/dev/", 5) == 0 && stat(path, &st) != 0;
+}
+
 char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool match(const char* p, const char* s) {
@@ -185,6 +192,7 @@ int dos_open(const char* path, int flags, int mode) {
     errno = ENAMETOOLONG;
     return -1;
   }
+  if (missing_device(p)) return fail(false);
   int fd;
   do fd = ::open(p, flags | O_CLOEXEC, mode);
   while (fd < 0 && errno == EINTR);
@@ -245,6 +253,10 @@ FILE* dos_fopen(const char* path, const char* mode) {
   char p[kMaxPath];
   if (!host_path(path, p)) {
     errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  if (missing_device(p)) {
+    fail(false);
     return nullptr;
   }
   FILE* f = std::fopen(p, mode);

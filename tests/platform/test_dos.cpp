@@ -1,0 +1,253 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/dos.h"
+
+using namespace platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A directory of songs in mixed case, a subdirectory and a hidden file.
+class Dir : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/orv-dos-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    write("SONG.MID", "MThd....");
+    write("other.Mid", "x");
+    write("notes.txt", "");
+    write("sang.kmf", "12345");
+    write(".hidden.mid", "h");
+    fs::create_directory(dir_ + "/Sub.Mid");
+    fs::create_directory(dir_ + "/demos");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+  void write(const char* name, const char* text) {
+    FILE* f = std::fopen((dir_ + "/" + name).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  }
+  std::vector<std::string> find(const std::string& pattern, int attrib) {
+    std::vector<std::string> names;
+    ffblk b;
+    for (int r = findfirst((dir_ + "/" + pattern).c_str(), &b, attrib); r == 0; r = findnext(&b))
+      names.push_back(b.ff_name);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string dir_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(Dir, WildcardsMatchWhateverTheCase) {
+  struct Case {
+    const char* pattern;
+    int attrib;
+    Names found;
+  };
+  const Case cases[] = {
+      {"*.mid", 0, {"SONG.MID", "other.Mid"}},
+      {"*.MID", FA_DIREC, {"SONG.MID", "Sub.Mid", "other.Mid"}},
+      {"*.mid", FA_HIDDEN, {".hidden.mid", "SONG.MID", "other.Mid"}},
+      {"s?ng.*", 0, {"SONG.MID", "sang.kmf"}},
+      {"s??g.kmf", 0, {"sang.kmf"}},
+      {"*.*", 0, {"SONG.MID", "notes.txt", "other.Mid", "sang.kmf"}},
+      {"*", FA_DIREC, {".", "..", "SONG.MID", "Sub.Mid", "demos", "notes.txt", "other.Mid", "sang.kmf"}},
+      {"*o*", 0, {"SONG.MID", "notes.txt", "other.Mid"}},
+      {"song.mi", 0, {}},
+      {"?", FA_DIREC, {"."}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(find(c.pattern, c.attrib), c.found) << c.pattern;
+}
+
+TEST_F(Dir, RecordCarriesAttributesAndSizeAndNoMatchIsEnoent) {
+  ffblk b;
+  ASSERT_EQ(findfirst((dir_ + "\\song.mid").c_str(), &b, 0), 0);  // typed backslash
+  EXPECT_STREQ(b.ff_name, "SONG.MID");
+  EXPECT_EQ(b.ff_fsize, 8);
+  EXPECT_EQ(b.ff_attrib & FA_DIREC, 0);
+  EXPECT_GE(b.ff_fdate >> 9, 40);  // after 2020
+  EXPECT_EQ(findnext(&b), -1);
+  EXPECT_EQ(findnext(&b), -1);
+
+  ASSERT_EQ(findfirst((dir_ + "/demos").c_str(), &b, FA_DIREC), 0);
+  EXPECT_EQ(b.ff_attrib & FA_DIREC, FA_DIREC);
+  EXPECT_EQ(findfirst((dir_ + "/demos").c_str(), &b, 0), -1);
+
+  errno = 0;
+  EXPECT_EQ(findfirst((dir_ + "/*.wav").c_str(), &b, FA_DIREC), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(findfirst((dir_ + "/nowhere/*.*").c_str(), &b, 0), -1);
+  EXPECT_EQ(findfirst(std::string(5000, 'a').c_str(), &b, 0), -1);
+}
+
+TEST_F(Dir, CurrentDirectoryFollowsBackslashPaths) {
+  char start[kMaxPath];
+  ASSERT_EQ(dos_getcwd(start, sizeof start), 0);
+  std::string typed = dir_ + "\\demos";
+  ASSERT_EQ(dos_chdir(typed.c_str()), 0);
+  char now[kMaxPath];
+  ASSERT_EQ(dos_getcwd(now, sizeof now), 0);
+  EXPECT_EQ(fs::path(now), fs::canonical(dir_ + "/demos"));
+  ffblk b;
+  ASSERT_EQ(findfirst("..\\*.kmf", &b, 0), 0);  // relative to the new directory
+  EXPECT_STREQ(b.ff_name, "sang.kmf");
+  EXPECT_EQ(dos_chdir("no-such-dir"), -1);
+  char tiny[2];
+  EXPECT_EQ(dos_getcwd(tiny, sizeof tiny), -1);
+  ASSERT_EQ(dos_chdir(start), 0);
+}
+
+struct Seen {
+  int calls = 0;
+  bool is_disk = true;
+  int error = 0;
+} seen;
+void record_critical(bool is_disk, int error) {
+  seen.calls++;
+  seen.is_disk = is_disk;
+  seen.error = error;
+}
+
+class Critical : public Dir {
+ protected:
+  void SetUp() override {
+    Dir::SetUp();
+    seen = {};
+    set_critical_error_handler(record_critical);
+  }
+  void TearDown() override {
+    set_critical_error_handler(nullptr);
+    Dir::TearDown();
+  }
+};
+
+TEST_F(Critical, FullDeviceReachesTheHookAndTheCallFails) {
+  int fd = dos_open("/dev/full", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  char data[100] = {};
+  EXPECT_EQ(dos_write(fd, data, sizeof data), -1);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_EQ(seen.error, ENOSPC);
+  EXPECT_FALSE(seen.is_disk);
+  EXPECT_EQ(dos_close(fd), 0);
+
+  FILE* f = dos_fopen("/dev/full", "w");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(dos_fwrite(data, 1, sizeof data, f), sizeof data);  // buffered
+  EXPECT_EQ(dos_fclose(f), -1);
+  EXPECT_EQ(seen.calls, 2);
+  EXPECT_EQ(seen.error, ENOSPC);
+}
+
+TEST_F(Critical, OnlyHardwareErrorsAreCritical) {
+  // A missing printer device is critical; a missing song file is not.
+  EXPECT_EQ(dos_fopen("/dev/orvindale-no-printer", "w"), nullptr);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_FALSE(seen.is_disk);
+  EXPECT_EQ(seen.error, ENOENT);
+  EXPECT_EQ(dos_open((dir_ + "/missing.mid").c_str(), O_RDONLY), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(dos_unlink((dir_ + "/missing.mid").c_str()), -1);
+  EXPECT_EQ(seen.calls, 1);
+
+  struct Case {
+    int error;
+    bool disk, device;
+  };
+  for (Case c : {Case{EIO, true, true}, Case{ENOSPC, true, true}, Case{EROFS, true, true},
+                 Case{ENOENT, false, true}, Case{EACCES, false, false},
+                 Case{EISDIR, false, false}}) {
+    EXPECT_EQ(is_critical_error(c.error, true), c.disk) << c.error;
+    EXPECT_EQ(is_critical_error(c.error, false), c.device) << c.error;
+  }
+}
+
+TEST_F(Critical, DiskFilesRoundTrip) {
+  std::string path = dir_ + "\\new.kmf";
+  int fd = dos_creat(path.c_str());
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(dos_write(fd, "abcdef", 6), 6);
+  EXPECT_EQ(dos_seek(fd, 2, SEEK_SET), 2);
+  EXPECT_EQ(dos_close(fd), 0);
+  fd = dos_open((dir_ + "/new.kmf").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char buf[10] = {};
+  EXPECT_EQ(dos_read(fd, buf, sizeof buf), 6);
+  EXPECT_STREQ(buf, "abcdef");
+  EXPECT_EQ(dos_read(fd, buf, sizeof buf), 0);
+  EXPECT_EQ(dos_close(fd), 0);
+  EXPECT_EQ(dos_unlink(path.c_str()), 0);
+  EXPECT_FALSE(fs::exists(dir_ + "/new.kmf"));
+  EXPECT_EQ(seen.calls, 0);
+}
+
+// Runs run_shell() in a child that has no controlling terminal and, if
+// given, makes `tty` its terminal first. Returns the child's exit code.
+int shell_in_child(const char* tty, int master) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    setsid();
+    int in = open("/dev/null", O_RDONLY);
+    dup2(in, 0);
+    if (tty) {
+      int t = open(tty, O_RDWR);
+      if (t < 0 || ioctl(t, TIOCSCTTY, 0) != 0) _exit(100);
+    }
+    setenv("SHELL", "/bin/sh", 1);
+    int r = run_shell();
+    _exit(r < 0 ? 200 + r : r);
+  }
+  if (master >= 0) {
+    // Type into the terminal and drain what the shell prints.
+    const char cmd[] = "exit 7\n";
+    bool sent = false;
+    for (int i = 0; i < 500; ++i) {
+      pollfd p{master, POLLIN, 0};
+      if (poll(&p, 1, 10) > 0) {
+        char buf[256];
+        if (read(master, buf, sizeof buf) <= 0) break;
+      }
+      if (!sent) sent = write(master, cmd, sizeof cmd - 1) > 0;
+      int st;
+      if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+  }
+  int st;
+  waitpid(pid, &st, 0);
+  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+TEST(Shell, WithoutATerminalItSaysSo) {
+  EXPECT_EQ(shell_in_child(nullptr, -1), 200 + kShellNoTerminal);
+}
+
+TEST(Shell, RunsOnTheTerminalTheProgramCameFrom) {
+  int master = posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(grantpt(master), 0);
+  ASSERT_EQ(unlockpt(master), 0);
+  std::string slave = ptsname(master);
+  EXPECT_EQ(shell_in_child(slave.c_str(), master), 7);
+  close(master);
+}
+
+}  // namespace
