@@ -2,6 +2,10 @@
 #pragma once
 #include <cstdint>
 
+namespace platform {
+struct HostEvent;
+}
+
 namespace toolkit {
 
 // Event flags.
@@ -72,5 +76,22 @@ void wake_hot_spots();
 int hot_spot_count();
 int current_hot_spot();      // the one under the pointer, -1 for none
 hot_spot* hot_spot_at(int index);  // stays put while the spot is on the stack
+
+// Between the toolkit's event queue, hot spots and menus; the programs do
+// not call these.
+bool take_queued_event(event* out);  // the oldest queued event, without host input
+// Brings the mouse state, the pointer and the press counts up to date with
+// one host mouse event; returns bit 0 / bit 1 when its left / right press
+// completes a double click.
+int track_host_mouse(const platform::HostEvent& h);
+void forget_double_click();
+void queue_quit_key();  // the window's close button, as Alt-Q
+bool pointer_shown();
+int pointer_x();
+int pointer_y();
+int hot_spot_under(int x, int y);  // newest awake, active spot holding the point; -1
+bool hot_spots_asleep();           // a sleep is in effect
+void refresh_hot_spot_highlight();  // after the pointer, its visibility or the stack changed
+void hold_hot_spot_highlight(bool hold);  // no highlight while a pull-down is open
 
 }  // namespace toolkit

@@ -48,4 +48,11 @@ void clear_menus();  // closes an open pull-down
 // Height of the menu bar in pixels (the programs draw below logical 918).
 int menu_bar_height();
 
+// Used by get_event: when `e` opens a pull-down (its Alt key, or a left
+// press on its title) the pull-down runs until it closes. Returns false when
+// `e` is not the menu's; otherwise true, with *e replaced by the chosen
+// item's event (flags kEvMenu) or, when nothing was chosen, flags 0.
+struct event;
+bool run_menu_for(event* e);
+
 }  // namespace toolkit
