@@ -1,0 +1,468 @@
+#include "store/bufmove.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "platform/irq.h"
+#include "store/debug.h"
+#include "store/report.h"
+
+namespace store {
+
+namespace {
+
+constexpr const char* kModule = "BUFMOVE";
+constexpr event_rec kEndRecord{0, 0, kEndOfTrack, 0xFF, 0xFF};
+
+bool valid_track(int track) {
+  return track >= 0 && track < kNumTracks;
+}
+
+bool in_run(const event_rec* at, const track_rec& t) {
+  return t.start_td && at >= t.start_td && at <= t.end_td;
+}
+
+bool in_array(const void* p, size_t bytes) {
+  auto* b = static_cast<const unsigned char*>(p);
+  auto* top = reinterpret_cast<const unsigned char*>(data_top);
+  auto* end = reinterpret_cast<const unsigned char*>(data_end);
+  return b < end && b + bytes > top;
+}
+
+uint32_t room_left() {
+  return uint32_t(data_end - sd.next_free);
+}
+
+// The end time a record asks of its track's end record. A note (and the
+// other statuses below 0xB0) needs its whole length, anything else must
+// lie before the end. Both rules only ever raise the end, so the order in
+// which records arrive does not matter for the result.
+uint32_t raised_end(uint32_t end, const event_rec& r) {
+  uint64_t need =
+      (r.status >= 0x80 && r.status <= 0xAF) ? uint64_t(r.time) + r.duration : uint64_t(r.time) + 1;
+  if (need > UINT32_MAX) need = UINT32_MAX;
+  return std::max(end, uint32_t(need));
+}
+
+// The runs above `track` moved by n records. Interrupts off.
+void shift_above(int track, ptrdiff_t n) {
+  for (int t = track + 1; t < kNumTracks; ++t) {
+    event_rec* p = trkp[t].load(std::memory_order_relaxed);
+    if (p) trkp[t].store(p + n, std::memory_order_relaxed);
+    track_rec& r = sd.tracks[t];
+    if (r.start_td) {
+      r.start_td += n;
+      r.end_td += n;
+    }
+  }
+}
+
+// Opens room for n records at `at`, which belongs to `track`'s run or is
+// the start of a run above it. Interrupts off; the room is known to exist.
+void open_room(event_rec* at, uint32_t n, int track) {
+  if (n == 0) return;
+  big_memmove(at + n, at, size_t(sd.next_free - at) * sizeof(event_rec));
+  sd.next_free += n;
+  shift_above(track, ptrdiff_t(n));
+}
+
+// Takes n records at `at` out of `track`'s run. Interrupts off.
+void close_room(event_rec* at, uint32_t n, int track) {
+  if (n == 0) return;
+  big_memmove(at, at + n, size_t(sd.next_free - (at + n)) * sizeof(event_rec));
+  sd.next_free -= n;
+  track_rec& t = sd.tracks[track];
+  t.num_events -= n;
+  t.end_td -= n;
+  shift_above(track, -ptrdiff_t(n));
+}
+
+void out_of_space(int line) {
+  report.msg_out_of_array_err();
+  find_highest_time();
+  testall("Insert_event", kModule, line);
+}
+
+// Places `count` records at `at` in `track`'s run, as many single inserts
+// would; the end time is raised by each record that fits and by the first
+// that does not.
+int insert_block(event_rec* at, const event_rec* records, uint32_t count, int track) {
+  track_rec& t = sd.tracks[track];
+  uint32_t fit = std::min(count, room_left());
+  {
+    platform::InterruptsOff off;
+    uint32_t end = t.end_td->time;
+    for (uint32_t i = 0; i < fit + (fit < count ? 1 : 0); ++i) end = raised_end(end, records[i]);
+    t.end_td->time = end;
+    open_room(at, fit, track);
+    t.num_events += fit;
+    t.end_td += fit;
+    if (fit) std::memcpy(static_cast<void*>(at), records, size_t(fit) * sizeof(event_rec));
+  }
+  if (fit < count) {
+    out_of_space(119);
+    return -1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int big_memmove(void* dst, const void* src, size_t bytes) {
+  std::memmove(dst, src, bytes);
+  return 0;
+}
+
+int insert_event(event_rec* at, const event_rec* record, int track) {
+  if (!at) {
+    report.beep_it();
+    return 0;
+  }
+  if (!valid_track(track) || !record || !in_run(at, sd.tracks[track])) {
+    report.msg_general_err(kModule, __LINE__);
+    return -1;
+  }
+  event_rec r = *record;  // it may lie in the part of the array about to move
+  return insert_block(at, &r, 1, track);
+}
+
+int insert_events(event_rec* at, const event_rec* records, uint32_t count, int track) {
+  if (!at) {
+    report.beep_it();
+    return 0;
+  }
+  if (!valid_track(track) || !in_run(at, sd.tracks[track]) ||
+      (count && (!records || in_array(records, size_t(count) * sizeof(event_rec))))) {
+    report.msg_general_err(kModule, __LINE__);
+    return -1;
+  }
+  return insert_block(at, records, count, track);
+}
+
+int merge_event(const event_rec* record, int track) {
+  if (!valid_track(track) || !record) {
+    report.msg_general_err(kModule, __LINE__);
+    return -1;
+  }
+  event_rec r = *record;
+  if (!sd.tracks[track].start_td && create_new_track(track) == -1) return -1;
+  const track_rec& t = sd.tracks[track];
+  event_rec* p = t.start_td;
+  while (p != t.end_td && p->time < r.time) ++p;
+  return insert_event(p, &r, track);
+}
+
+int merge_events(const event_rec* records, uint32_t count, int track) {
+  if (!valid_track(track) ||
+      (count && (!records || in_array(records, size_t(count) * sizeof(event_rec))))) {
+    report.msg_general_err(kModule, __LINE__);
+    return -1;
+  }
+  if (count == 0) return 0;
+  if (!sd.tracks[track].start_td && create_new_track(track) == -1) return -1;
+  track_rec& t = sd.tracks[track];
+  uint32_t fit = std::min(count, room_left());
+
+  // Merged one at a time, each record goes before the first record not
+  // earlier than it. In a run in time order that leaves the new records in
+  // time order, those of equal time in reverse order of arrival, ahead of
+  // the old ones of that time. A run out of order (after a slide or a
+  // quantize) is handled by comparing with the largest time so far instead
+  // of each record's own: a new record lands right before the first old
+  // record that lifts that maximum to its time or beyond.
+  std::unique_ptr<event_rec[]> sorted(new (std::nothrow) event_rec[fit ? fit : 1]);
+  if (!sorted) {
+    for (uint32_t i = 0; i < count; ++i)
+      if (merge_event(&records[i], track) == -1) return -1;
+    return 0;
+  }
+  for (uint32_t i = 0; i < fit; ++i) sorted[i] = records[fit - 1 - i];
+  std::stable_sort(sorted.get(), sorted.get() + fit,
+                   [](const event_rec& a, const event_rec& b) { return a.time < b.time; });
+  {
+    platform::InterruptsOff off;
+    uint32_t end = t.end_td->time;
+    for (uint32_t i = 0; i < fit + (fit < count ? 1 : 0); ++i) end = raised_end(end, records[i]);
+    t.end_td->time = end;
+
+    event_rec* w = t.start_td;
+    uint32_t old_count = t.num_events - 1;
+    open_room(w, fit, track);  // the old records now lie `fit` above w
+    const event_rec* r = w + fit;
+    const event_rec* r_end = r + old_count;
+    uint32_t j = 0;
+    uint32_t running_max = 0;
+    while (r != r_end) {
+      running_max = std::max(running_max, r->time);
+      while (j < fit && sorted[j].time <= running_max) *w++ = sorted[j++];
+      *w++ = *r++;
+    }
+    while (j < fit) *w++ = sorted[j++];
+    t.num_events += fit;
+    t.end_td += fit;
+  }
+  if (fit < count) {
+    out_of_space(119);
+    return -1;
+  }
+  return 0;
+}
+
+void delete_event(event_rec* at, int track) {
+  delete_events(at, 1, track);
+}
+
+void delete_events(event_rec* at, uint32_t count, int track) {
+  if (count == 0) return;
+  if (!valid_track(track) || !at || !in_run(at, sd.tracks[track]) ||
+      uint64_t(sd.tracks[track].end_td - at) + 1 < count) {
+    report.msg_general_err(kModule, __LINE__);
+    return;
+  }
+  platform::InterruptsOff off;
+  close_room(at, count, track);
+}
+
+int create_new_track(int track) {
+  if (!valid_track(track)) {
+    report.msg_general_err(kModule, __LINE__);
+    return -1;
+  }
+  track_rec& t = sd.tracks[track];
+  if (t.start_td) {
+    report.msg_got_data();
+    return -1;
+  }
+  if (sd.next_free >= data_end) {
+    out_of_space(245);
+    return -1;
+  }
+  int higher = track + 1;
+  while (higher < kNumTracks && !sd.tracks[higher].start_td) ++higher;
+  ++sd.num_tracks;
+  {
+    platform::InterruptsOff off;
+    event_rec* at;
+    if (higher == kNumTracks) {
+      at = sd.next_free++;
+    } else {
+      at = sd.tracks[higher].start_td;
+      open_room(at, 1, track);
+    }
+    *at = kEndRecord;
+    t.start_td = t.end_td = at;
+  }
+  t.num_events = 1;
+  t.active = 1;
+  t.solo = 0;
+  t.play = 1;
+  TRACKDATA = 1;
+  get_active_tracks();
+
+  track_row& row = tc[track];
+  std::memcpy(row.name, t.name, sizeof row.name);
+  row.current_mark = 1;
+  row.solo = t.solo;
+  row.play = t.play;
+  row.transpose = t.transpose;
+  row.velocity = t.velocity;
+  row.reserved1 = t.reserved1;
+  row.reserved2 = t.reserved2;
+  row.channel = t.channel;
+  row.bank = t.bank;
+  row.patch = t.patch;
+  report.repaint_play_box(track);
+  find_highest_time();
+  testall("create_new_track", kModule, 330);
+  return 0;
+}
+
+void delete_track(int track) {
+  if (track == 0 || !valid_track(track)) {
+    report.msg_general_err(kModule, __LINE__);
+    return;
+  }
+  track_rec& t = sd.tracks[track];
+  if (!t.start_td) return;
+  report.msg_updating_data();
+
+  t.name[0] = 0;
+  t.current_mark = 1;
+  t.active = t.solo = t.play = 0;
+  t.transpose = t.velocity = t.reserved1 = t.reserved2 = t.channel = 0;
+  t.bank = 128;
+  t.patch = 0;
+  --sd.num_tracks;
+  selected_tracks[track] = 1;
+  tc[track] = track_row{};
+  tc[track].current_mark = 1;
+  tc[track].bank = 128;
+
+  {
+    platform::InterruptsOff off;
+    close_room(t.start_td, t.num_events, track);
+    t.start_td = t.end_td = nullptr;
+  }
+  t.num_events = 0;
+
+  get_active_tracks();
+  find_highest_time();
+  report.clear_message();
+  report.redraw_track_row(track);
+  find_highest_time();
+  report.show_used();
+  testall("delete_track", kModule, 513);
+}
+
+void copy_track(int from, int to) {
+  if (!valid_track(from) || !valid_track(to)) {
+    report.msg_general_err(kModule, __LINE__);
+    return;
+  }
+  if (from == to) {
+    report.msg_same_track();
+    return;
+  }
+  if (!sd.tracks[from].start_td) {
+    report.msg_empty_track();
+    return;
+  }
+  if (sd.tracks[to].start_td) {
+    report.msg_got_data();
+    return;
+  }
+  report.msg_updating_data();
+  if (create_new_track(to) == -1) {
+    report.clear_message();
+    return;
+  }
+  track_rec& src = sd.tracks[from];
+  track_rec& dst = sd.tracks[to];
+
+  // The run is copied as it lies: the new track is the same run, records
+  // of equal time included in their order.
+  uint32_t count = src.num_events - 1;
+  uint32_t fit = std::min(count, room_left());
+  {
+    platform::InterruptsOff off;
+    event_rec* at = dst.end_td;
+    open_room(at, fit, to);  // moves the source too when it lies above
+    dst.num_events += fit;
+    dst.end_td += fit;
+    const event_rec* s = src.start_td;
+    if (fit) std::memcpy(static_cast<void*>(at), s, size_t(fit) * sizeof(event_rec));
+    uint32_t end = dst.end_td->time;
+    for (uint32_t i = 0; i < fit + (fit < count ? 1 : 0); ++i) end = raised_end(end, s[i]);
+    dst.end_td->time = end;
+  }
+  if (fit < count) out_of_space(119);
+
+  std::memcpy(dst.name, src.name, sizeof dst.name);
+  dst.current_mark = 0;
+  dst.solo = 0;
+  dst.play = 1;
+  dst.transpose = src.transpose;
+  dst.velocity = src.velocity;
+  dst.reserved1 = src.reserved1;
+  dst.reserved2 = src.reserved2;
+  dst.channel = src.channel;
+  dst.bank = src.bank;
+  dst.patch = src.patch;
+  selected_tracks[to] = 0;
+  track_row& row = tc[to];
+  const track_row& from_row = tc[from];
+  std::memcpy(row.name, src.name, sizeof row.name);
+  row.current_mark = 0;
+  row.solo = 0;
+  row.play = 1;
+  row.reserved2 = 0;
+  row.transpose = from_row.transpose;
+  row.velocity = from_row.velocity;
+  row.reserved1 = from_row.reserved1;
+  row.channel = from_row.channel;
+  row.bank = from_row.bank;
+  row.patch = from_row.patch;
+
+  get_active_tracks();
+  find_highest_time();
+  report.clear_message();
+  report.redraw_track_row(to);
+  report.show_used();
+  testall("copy_track", kModule, 631);
+}
+
+void slide_a_track(int32_t delta, uint32_t from, uint32_t thru, int track) {
+  if (!valid_track(track)) {
+    report.msg_general_err(kModule, __LINE__);
+    return;
+  }
+  track_rec& t = sd.tracks[track];
+  if (!t.start_td) return;
+  event_rec* first = t.start_td;
+  while (first != t.end_td && first->time < from) ++first;
+  if (first == t.end_td) return;
+  event_rec* last = first;  // one past the records that move
+  uint32_t lowest = UINT32_MAX, highest = 0;
+  while (last != t.end_td && last->time < thru) {
+    lowest = std::min(lowest, last->time);
+    highest = std::max(highest, last->time);
+    ++last;
+  }
+  bool moves_end = last == t.end_td;
+  if (moves_end) {
+    lowest = std::min(lowest, t.end_td->time);
+    highest = std::max(highest, t.end_td->time);
+  }
+  // Every record that moves is tested, not only the first: in a run out
+  // of time order a later one may be the earliest.
+  if (delta < 0 && int64_t(lowest) + delta < 0) {
+    report.msg_slide_err();
+    return;
+  }
+  if (delta > 0 && uint64_t(highest) + uint64_t(delta) > UINT32_MAX) {
+    report.beep_it();  // past the last time a song can hold
+    return;
+  }
+  {
+    platform::InterruptsOff off;
+    for (event_rec* p = first; p != last; ++p) p->time = uint32_t(int64_t(p->time) + delta);
+    if (moves_end) t.end_td->time = uint32_t(int64_t(t.end_td->time) + delta);
+  }
+  find_highest_time();
+  testall("slide_track", kModule, 382);
+}
+
+void delete_block_in_track(uint32_t from, uint32_t thru, int track) {
+  if (!valid_track(track)) {
+    report.msg_general_err(kModule, __LINE__);
+    return;
+  }
+  track_rec& t = sd.tracks[track];
+  if (!t.start_td) return;
+  event_rec* first = t.start_td;
+  while (first != t.end_td && first->time < from) ++first;
+  if (first == t.end_td) return;
+  event_rec* last = first;
+  while (last != t.end_td && last->time <= thru) ++last;
+  {
+    platform::InterruptsOff off;
+    close_room(first, uint32_t(last - first), track);
+  }
+  reset_eot(track);
+  find_highest_time();
+  testall("delete_block_in_track", kModule, 418);
+}
+
+void reset_eot(int track) {
+  if (!valid_track(track) || !sd.tracks[track].start_td) return;
+  track_rec& t = sd.tracks[track];
+  uint64_t end = 0;
+  for (const event_rec* p = t.start_td; p != t.end_td; ++p)
+    end = std::max(end, uint64_t(p->time) + p->duration);
+  platform::InterruptsOff off;
+  t.end_td->time = uint32_t(std::min<uint64_t>(end, UINT32_MAX));
+}
+
+}  // namespace store

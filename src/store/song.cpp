@@ -1,0 +1,207 @@
+#include "store/song.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/memory.h"
+#include "store/debug.h"
+#include "store/goto.h"
+#include "store/report.h"
+
+namespace store {
+
+event_rec* data_top = nullptr;
+event_rec* data_end = nullptr;
+uint32_t data_array_size = 0;
+uint32_t main_size_in_bytes = 0;
+
+song_desc sd;
+track_row tc[kNumTracks];
+track_row tl;
+channel_strip ssc[16];
+
+uint16_t tpb = 120;
+uint16_t tpm = 480;
+
+const int16_t time_sig_num_table[sizeof_time_sig_table] = {2, 3, 2, 3,  4,  5,  6, 7, 3, 5,
+                                                           6, 7, 9, 10, 11, 12, 6, 9, 24};
+const int16_t time_sig_den_table[sizeof_time_sig_table] = {2, 2, 4, 4, 4, 4, 4,  4,  8, 8,
+                                                           8, 8, 8, 8, 8, 8, 16, 16, 16};
+
+char current_file[13] = "NONE";
+int16_t FILE_LOADED = 0;
+int16_t TRACKDATA = 0;
+int16_t current_track = 1;
+int16_t first_track = 1;
+uint8_t selected_tracks[kNumTracks];
+
+std::atomic<event_rec*> trkp[kNumTracks];
+std::atomic<int16_t> num_act_trks{0};
+std::atomic<int16_t> tracks_left{0};
+
+event_rec td;
+event_rec* eventp = nullptr;
+
+uint32_t array_records_for(uint64_t free_bytes) {
+  // Half the free memory, in 32-bit arithmetic; a budget past 8 GiB is
+  // taken as the most that arithmetic can count.
+  uint64_t half = free_bytes / 2;
+  if (half > UINT32_MAX) half = UINT32_MAX;
+  uint32_t records = uint32_t(half) / 9;
+  return records < 2 + 3 ? 0 : records - 2;
+}
+
+int alloc_event_array_records(uint32_t records) {
+  if (records < 3 || uint64_t(records) * sizeof(event_rec) > UINT32_MAX) return 0;
+  free_event_array();
+  void* block = heap_alloc(size_t(records) * sizeof(event_rec));
+  if (!block) return 0;
+  data_top = static_cast<event_rec*>(block);
+  data_array_size = records;
+  main_size_in_bytes = records * uint32_t(sizeof(event_rec));
+  data_end = data_top + records;
+  return 1;
+}
+
+int alloc_event_array() {
+  return alloc_event_array_records(array_records_for(platform::free_far_memory()));
+}
+
+void free_event_array() {
+  heap_free(data_top);
+  data_top = data_end = nullptr;
+  data_array_size = main_size_in_bytes = 0;
+  for (track_rec& t : sd.tracks) t.start_td = t.end_td = nullptr;
+  sd.next_free = nullptr;
+  for (auto& p : trkp) p.store(nullptr, std::memory_order_relaxed);
+}
+
+void set_time_base() {
+  // A denominator outside the table's powers of two would divide by zero
+  // or leave no ticks per beat; such a song is counted in quarters.
+  int16_t den = sd.denominator;
+  if (den <= 0 || den > 16) den = 4;
+  tpb = uint16_t(4.0 / den * kTicksPerQuarter);
+  int num = sd.numerator > 0 ? sd.numerator : 4;
+  tpm = uint16_t(tpb * num);
+}
+
+void reset_track_rows() {
+  for (track_row& r : tc) {
+    r = track_row{};
+    r.bank = 128;
+  }
+  tc[1].current_mark = 1;
+}
+
+void reset_channel_strips() {
+  for (channel_strip& s : ssc) s = channel_strip{100, 1, 0, 64, 0, 0};
+}
+
+void init_globals() {
+  now_time = from_time = thru_time = 0;
+  std::strcpy(current_file, "NONE");
+  current_track = first_track = 1;
+  TRACKDATA = 0;
+  report.reset_view_positions();
+}
+
+void clear_tracks() {
+  if (data_top)
+    std::memset(static_cast<void*>(data_top), 0xFF, size_t(data_array_size) * sizeof(event_rec));
+  for (event_rec* p = data_top; p && p < data_end; ++p) p->duration = 0;
+  for (track_rec& t : sd.tracks) t.start_td = nullptr;
+  std::memset(selected_tracks, 0, sizeof selected_tracks);
+}
+
+void init_struct() {
+  std::strcpy(sd.title, "UNTITLED");
+  sd.clocks_per_click = 24;
+  sd.tempo = 100;
+  sd.key_sig = 0;
+  sd.reserved = 0;
+  sd.numerator = 4;
+  sd.denominator = 4;
+  sd.num_tracks = 1;
+  sd.highest_time = 0;
+  for (track_rec& t : sd.tracks) {
+    t = track_rec{};
+    t.bank = 128;
+  }
+  report.show_measures("    0");
+  track_rec& c = sd.tracks[0];
+  std::strcpy(c.name, "Conductor");
+  c.active = 1;
+  c.num_events = 3;
+  if (data_top) {
+    data_top[0] = event_rec{0, 0, 0xE0, uint8_t(sd.tempo), 0xFF};
+    data_top[1] = event_rec{0, 0, 0xE6, uint8_t(sd.numerator), 0xFF};
+    data_top[2] = event_rec{0, 0, kEndOfTrack, 0xFF, 0xFF};
+    c.start_td = data_top;
+    c.end_td = data_top + 2;
+    sd.next_free = data_top + 3;
+  }
+  report.clear_pending_programs();
+  report.clear_piano_selection();
+  report.clear_track_screen();
+  report.clear_slider_screen();
+}
+
+void put_active_tracks() {
+  for (int i = 1; i < sd.num_tracks && i < kNumTracks; ++i) sd.tracks[i].active = 1;
+}
+
+int get_active_tracks() {
+  int16_t highest = 0, count = 0;
+  trkp[0].store(sd.tracks[0].start_td, std::memory_order_relaxed);
+  for (int i = 1; i < kNumTracks; ++i) {
+    event_rec* s = sd.tracks[i].start_td;
+    trkp[i].store(s, std::memory_order_relaxed);
+    if (s) {
+      highest = int16_t(i);
+      ++count;
+    }
+  }
+  num_act_trks.store(highest, std::memory_order_relaxed);
+  tracks_left.store(count, std::memory_order_relaxed);
+  return highest;
+}
+
+void find_highest_time() {
+  uint32_t highest = 0;
+  for (track_rec& t : sd.tracks) {
+    if (t.active != 1 || t.num_events == 0 || !t.start_td) continue;
+    t.highest_time = t.start_td[t.num_events - 1].time;
+    if (t.highest_time > highest) highest = t.highest_time;
+  }
+  sd.highest_time = highest;
+  char text[16];
+  std::snprintf(text, sizeof text, "%5u", unsigned(highest / (tpm ? tpm : 1) + 1));
+  report.show_measures(text);
+  FILE_LOADED = 1;
+}
+
+void init_new_seq() {
+  report.clear_menus();
+  init_globals();
+  report.undo_clear_all();
+  clear_tracks();
+  init_struct();
+  report.set_popup_defaults();
+  get_active_tracks();
+  set_time_base();
+  report.select_track_1();
+  report.draw_status_area();
+  report.show_used();
+  report.setup_note_table();
+  report.show_now_time();
+}
+
+void new_seq() {
+  if (FILE_LOADED == 1 && report.msg_load_warning() != 1) return;
+  init_new_seq();
+  report.draw_screen();
+  FILE_LOADED = 0;
+}
+
+}  // namespace store
