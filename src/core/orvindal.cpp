@@ -12,12 +12,16 @@
 #include "engine/ctimer.h"
 #include "interface/intrface.h"
 #include "platform/console.h"
+#include "platform/dos.h"
 #include "platform/irq.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"
 #include "toolkit/picture.h"
 #include "toolkit/text.h"
+#include "store/debug.h"
+#include "store/report.h"
+#include "store/song.h"
 #include "ui/gettext.h"
 #include "ui/kb_mse.h"
 
@@ -35,6 +39,7 @@ int dflt_fh = 0, popup_fh = 0, keys_fh = 0, note_fh = 0, led_fh = 0, staff_note_
 
 char starting_dir[4096];
 char dir_path[4096];
+int16_t crit_err_flag = 0;
 
 namespace {
 
@@ -121,6 +126,34 @@ void open_fonts() {
   toolkit::font_spacing(led_fh, 2);
 }
 
+// DOS's abort/retry prompt becomes a box; the failed call reports failure.
+void critical_error(bool is_disk, int) {
+  if (is_disk) {
+    msg_critical_err("Critical Disk Error");
+  } else {
+    msg_critical_err("Critical error");
+    crit_err_flag = 1;
+  }
+}
+
+// What the song store asks of the screen and the message boxes.
+void install_store_report() {
+  store::reporter& r = store::report;
+  r.msg_general_err = msg_general_err;
+  r.msg_debug_err = msg_debug_err;
+  r.msg_out_of_array_err = msg_out_of_array_err;
+  r.msg_got_data = msg_got_data;
+  r.msg_empty_track = msg_empty_track;
+  r.msg_same_track = msg_same_track;
+  r.msg_slide_err = msg_slide_err;
+  r.msg_load_warning = msg_load_warning;
+  r.msg_updating_data = msg_updating_data;
+  r.clear_message = clear_message;
+  r.beep_it = beep_it;
+  r.clear_menus = toolkit::clear_menus;
+  r.draw_screen = draw_screen;
+}
+
 void clear_work_area() {
   toolkit::mouse_hide_crsr();
   toolkit::box(0, 0, 1279, 918, toolkit::kFill | 15);
@@ -129,6 +162,7 @@ void clear_work_area() {
 
 void leave(int code) {
   toolkit::halt_q();
+  store::free_event_array();
   restore_break_handlers();
   std::error_code ec;
   if (starting_dir[0]) std::filesystem::current_path(starting_dir, ec);
@@ -152,6 +186,7 @@ void draw_screen() {
 
 void bye() {
   if (!msg_quit()) return;
+  store::debug_check_song_struct("bye", "ROUTINES", 450);
   leave(0);
 }
 
@@ -219,10 +254,18 @@ void run(const char* song) {
   toolkit::reset_auto_cs_layout(0);
   toolkit::set_root_menu(&ui::root_menu);
   open_fonts();
+  platform::set_critical_error_handler(critical_error);
+  install_store_report();
+  if (!store::alloc_event_array()) {
+    msg_trk_mem_alloc_err();
+    fatal_bye();
+  }
 
   screen_view = 0;
+  ui::set_view_check(0);
   engine::PLAY_RECORD = 0;
   engine::METRO = 0;
+  store::init_new_seq();
   draw_screen();
 
   toolkit::mouse_set_bounds(0, 0, 630, 470);

@@ -11,6 +11,8 @@ extern int dflt_fh, popup_fh, keys_fh, note_fh, led_fh, staff_note_fh, clef_fh;
 
 extern char starting_dir[4096];
 extern char dir_path[4096];
+// Set when the last critical error was not a disk error (the printer).
+extern int16_t crit_err_flag;
 
 // Runs the sequencer: start-up, then the main loop, which never returns.
 // `song` is opened after start-up as the Open command would, when given.
