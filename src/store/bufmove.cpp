@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* kModule = "BUFMOVE";
 constexpr event_rec kEndRecord{0, 0, kEndOfTrack, 0xFF, 0xFF};
+constexpr event_rec kEmptySlot{kEmptySlotTime, 0, 0xFF, 0xFF, 0xFF};
 
 bool valid_track(int track) {
   return track >= 0 && track < kNumTracks;
@@ -73,6 +74,8 @@ void close_room(event_rec* at, uint32_t n, int track) {
   if (n == 0) return;
   big_memmove(at, at + n, size_t(sd.next_free - (at + n)) * sizeof(event_rec));
   sd.next_free -= n;
+  // What belongs to no track stays an empty slot, as after clear_tracks.
+  std::fill(sd.next_free, sd.next_free + n, kEmptySlot);
   track_rec& t = sd.tracks[track];
   t.num_events -= n;
   t.end_td -= n;
