@@ -351,7 +351,9 @@ void text_font(Font& f, FT_Face face, FT_Face fallback, double px, int fixed, in
     }
     if (w <= 0) continue;
     Bitmap& b = f.cell(c, w, what);
-    place(b, r, x, base_row);
+    // A low underscore or descender would fall out of a tight cell: lift it.
+    int overflow = base_row - r.top + 1 + r.b.h - f.height;
+    place(b, r, x, base_row - std::max(0, overflow));
   }
 }
 
@@ -665,7 +667,7 @@ void icon_font(Font& f, FT_Face emm, FT_Face sans, FT_Face sans_bold) {
   for (int r = 0; r < 5; ++r) up.hline(4 - r, 4 + r, base - 4 + r);
   Bitmap& down = f.cell(31, 9, "pointer, pointing down");
   for (int r = 0; r < 5; ++r) down.hline(r, 8 - r, base - 4 + r);
-  f.cell(' ', 6, "' '");
+  f.cell(' ', 7, "' '");
   for (int d = 0; d < 10; ++d) {
     Raster r = render_char(sans, '0' + d, 12);
     Bitmap& b = f.cell('0' + d, 7, std::string("'") + char('0' + d) + "'");
