@@ -65,7 +65,7 @@ constexpr int kSeparatorGap = 5;
 constexpr int kShadow = 2;
 
 // A check mark, 7 x 6, drawn in the item's text colour.
-constexpr uint8_t kCheck[6] = {0x02, 0x06, 0x8C, 0xD8, 0x70, 0x20};
+constexpr uint8_t kCheck[6] = {0x01, 0x03, 0x46, 0x6C, 0x38, 0x10};
 
 struct title_place {
   int left = 0, right = 0;  // the clickable area, inclusive
@@ -90,6 +90,7 @@ int bar_h = kMaxBarHeight;
 std::array<title_place, kMaxMenus> titles;
 int menu_count = 0;
 pulldown pd;
+void (*idle_fn)() = nullptr;
 
 int font_h() {
   int h = font_height(menu_font);
@@ -288,7 +289,7 @@ void layout_pulldown(int m) {
   }
   pd.height = y + 1;
   pd.left = std::max(0, std::min(titles[m].left, screen_w - pd.width - kShadow));
-  pd.top = bar_h;
+  pd.top = bar_h - 1;  // its top border is the bar's bottom line
 }
 
 void draw_item(int i, bool lit) {
@@ -412,21 +413,28 @@ struct input {
   int x = 0, y = 0;
 };
 
-bool next_input(input* in) {
-  event e;
-  if (take_queued_event(&e)) {
-    if (e.flags == kEvKey) {
-      *in = input{input::Key, e.code, e.scan, 0, e.x, e.y};
-      return true;
-    }
-    if (e.flags & kEvPress) {
-      *in = input{input::Mouse, 0, 0, e.mouse_bits, e.x, e.y};
-      return true;
-    }
-    return false;
+// Events already queued come first, they were there before the menu.
+bool from_event(const event& e, input* in) {
+  if (e.flags == kEvKey) {
+    *in = input{input::Key, e.code, e.scan, 0, e.x, e.y};
+    return true;
   }
+  if (e.flags & kEvPress) {
+    *in = input{input::Mouse, 0, 0, e.mouse_bits, e.x, e.y};
+    return true;
+  }
+  return false;
+}
+
+bool next_input(input* in) {
+  event e{};
+  if (take_queued_event(&e)) return from_event(e, in);
   platform::HostEvent h{};
-  if (!platform::poll_host_event(h, kWaitMs)) return false;
+  if (!platform::poll_host_event(h, 0)) {
+    if (idle_fn) idle_fn();
+    if (!take_queued_event(&e) && !platform::poll_host_event(h, kWaitMs)) return false;
+    if (e.flags) return from_event(e, in);
+  }
   switch (h.kind) {
     case platform::HostEventKind::Key:
       *in = input{input::Key, h.key & 0xFF, h.key >> 8, 0, pointer_x(), pointer_y()};
@@ -565,6 +573,28 @@ void clear_menus() {
 }
 
 int menu_bar_height() { return bar_h; }
+
+void set_menu_idle(void (*fn)()) { idle_fn = fn; }
+
+int open_menu() { return pd.menu; }
+
+bool open_menu_item_rect(int k, int* left, int* top, int* right, int* bottom) {
+  if (pd.menu < 0 || k < 0 || k >= pd.count) return false;
+  *left = pd.left + 1;
+  *right = pd.left + pd.width - 2;
+  *top = pd.top + pd.item_top[k];
+  *bottom = *top + pd.item_h - 1;
+  return true;
+}
+
+bool menu_title_rect(int m, int* left, int* top, int* right, int* bottom) {
+  if (m < 0 || m >= menu_count) return false;
+  *left = titles[m].left;
+  *right = titles[m].right;
+  *top = 0;
+  *bottom = bar_h - 2;
+  return true;
+}
 
 bool run_menu_for(event* e) {
   if (!e || !usable() || menu_count == 0 || hot_spots_asleep() || pd.menu >= 0) return false;

@@ -48,6 +48,16 @@ void clear_menus();  // closes an open pull-down
 // Height of the menu bar in pixels (the programs draw below logical 918).
 int menu_bar_height();
 
+// Called while an open pull-down waits for input (background work; tests
+// look at the screen and feed the next input from it).
+void set_menu_idle(void (*fn)());
+// The open pull-down's menu, -1 when none is open; where its item k (from 0
+// within the pull-down) lies, in pixels, inclusive.
+int open_menu();
+bool open_menu_item_rect(int k, int* left, int* top, int* right, int* bottom);
+// Where the title of menu m lies in the bar, in pixels, inclusive.
+bool menu_title_rect(int m, int* left, int* top, int* right, int* bottom);
+
 // Used by get_event: when `e` opens a pull-down (its Alt key, or a left
 // press on its title) the pull-down runs until it closes. Returns false when
 // `e` is not the menu's; otherwise true, with *e replaced by the chosen
