@@ -18,11 +18,13 @@
 #include "platform/pit.h"
 
 #include <SDL.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -94,6 +96,20 @@ int64_t period_ns(uint64_t counts) {
   return int64_t((static_cast<unsigned __int128>(counts) * kNs) / kPitHz);
 }
 
+// While the tick runs, ask the kernel to keep the CPUs out of deep idle
+// states: waking from them costs tens of microseconds of tick lateness.
+// The request lasts as long as the descriptor is open.
+int hold_cpu_latency() {
+  int fd = ::open("/dev/cpu_dma_latency", O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int32_t zero = 0;
+  if (::write(fd, &zero, sizeof zero) != sizeof zero) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 void ask_for_realtime() {
   sched_param sp{};
   sp.sched_priority = kTickPriority;
@@ -118,6 +134,7 @@ void ask_for_realtime() {
 void tick_main() {
   on_tick_thread = true;
   ask_for_realtime();
+  int latency_fd = hold_cpu_latency();
   uint32_t gen = generation0.load(std::memory_order_acquire);
   uint64_t divisor = std::max(effective(reload[0].load(std::memory_order_relaxed)), kMinTickDivisor);
   int64_t anchor = now_ns();
@@ -157,6 +174,7 @@ void tick_main() {
     }
     deadline_next.store(next, std::memory_order_relaxed);
   }
+  if (latency_fd >= 0) ::close(latency_fd);
 }
 
 void stop_at_exit() { pit_stop(); }
