@@ -136,6 +136,12 @@ void job_failed(int port, int error) {
   errno = error;
 }
 
+int64_t now_ms() {
+  timespec t;
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return int64_t{t.tv_sec} * 1000 + t.tv_nsec / 1'000'000;
+}
+
 // Writes everything or returns the errno that stopped it. A command that
 // went away must give EPIPE, not kill the program: SIGPIPE is held back in
 // this thread for the write and a signal it raised is taken off again.
@@ -147,27 +153,39 @@ int write_all(int fd, const uint8_t* p, size_t n) {
   bool was_pending = sigismember(&pending, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe_set, &old);
   int error = 0;
+  // The time-out counts from the last progress. Some drivers (the
+  // parallel-port lp) have no poll and call themselves writable while
+  // refusing data, so a refusal right after "writable" also waits a little.
+  int64_t deadline = now_ms() + timeout_ms;
+  bool refused_again = false;
   while (n > 0) {
     ssize_t w = write(fd, p, n);
     if (w > 0) {
       p += w;
       n -= static_cast<size_t>(w);
+      deadline = now_ms() + timeout_ms;
+      refused_again = false;
       continue;
     }
     if (w < 0 && errno == EINTR) continue;
     if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      pollfd pfd{fd, POLLOUT, 0};
-      int r = poll(&pfd, 1, timeout_ms);
-      if (r < 0 && errno == EINTR) continue;
-      if (r == 0) {
+      int64_t left = deadline - now_ms();
+      if (left <= 0) {
         error = ETIMEDOUT;
         break;
       }
-      if (r < 0) {
+      if (refused_again) {
+        const timespec pause{0, 10'000'000};
+        nanosleep(&pause, nullptr);
+      }
+      refused_again = true;
+      pollfd pfd{fd, POLLOUT, 0};
+      int r = poll(&pfd, 1, static_cast<int>(left));
+      if (r < 0 && errno != EINTR) {
         error = errno;
         break;
       }
-      continue;  // writable, or an error the next write will name
+      continue;  // writable, an error the next write will name, or time up
     }
     error = w < 0 ? errno : EIO;
     break;
