@@ -169,12 +169,12 @@ int merge_events(const event_rec* records, uint32_t count, int track) {
   uint32_t fit = std::min(count, room_left());
 
   // Merged one at a time, each record goes before the first record not
-  // earlier than it. In a run in time order that leaves the new records in
-  // time order, those of equal time in reverse order of arrival, ahead of
-  // the old ones of that time. A run out of order (after a slide or a
-  // quantize) is handled by comparing with the largest time so far instead
-  // of each record's own: a new record lands right before the first old
-  // record that lifts that maximum to its time or beyond.
+  // earlier than it. So the new records end up in time order, those of
+  // equal time in reverse order of arrival, each group right before the
+  // first old record not earlier than it. That holds for a run out of time
+  // order too (after a slide or a quantize): one pass of a merge that takes
+  // the new records in that order and puts each before the first old
+  // record whose time is not less gives the same run.
   std::unique_ptr<event_rec[]> sorted(new (std::nothrow) event_rec[fit ? fit : 1]);
   if (!sorted) {
     for (uint32_t i = 0; i < count; ++i)
@@ -196,10 +196,8 @@ int merge_events(const event_rec* records, uint32_t count, int track) {
     const event_rec* r = w + fit;
     const event_rec* r_end = r + old_count;
     uint32_t j = 0;
-    uint32_t running_max = 0;
     while (r != r_end) {
-      running_max = std::max(running_max, r->time);
-      while (j < fit && sorted[j].time <= running_max) *w++ = sorted[j++];
+      while (j < fit && sorted[j].time <= r->time) *w++ = sorted[j++];
       *w++ = *r++;
     }
     while (j < fit) *w++ = sorted[j++];

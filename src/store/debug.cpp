@@ -19,8 +19,10 @@ struct alignas(16) block_head {
   block_head* next;
   block_head* prev;
   size_t bytes;
-  uint64_t guard2;
+  uint64_t spare;
+  uint64_t guard2;  // right below the caller's first byte
 };
+static_assert(sizeof(block_head) == 48);
 
 constexpr uint64_t kGuard = 0x4F52564441544121ull;
 constexpr uint64_t kTailGuard = 0x21454E4F44524F21ull;
