@@ -2,10 +2,10 @@
 //
 // The bar runs along the top of the screen in light grey with black titles,
 // each title's Alt letter underlined and a black line under the bar. A
-// pull-down hangs from its title: white, a one-pixel black border, a dark
-// grey drop shadow, items in black with their mnemonic letter underlined, a
-// check column on the left, the chosen item inverted. Disabled titles and
-// items are grey. Everything is drawn pixel by pixel from the font given to
+// pull-down hangs from its title in the same grey: a one-pixel black border,
+// a dark grey drop shadow, items in black with their mnemonic letter
+// underlined, a check column on the left, etched separator lines, the chosen
+// item inverted. Disabled titles and items are etched in dark grey. Everything is drawn pixel by pixel from the font given to
 // init_auto_gfx_menu, so it stays crisp at every window scale.
 //
 // An item text with a run of two or more blanks in it ("Open...   ALT-O") is
@@ -50,8 +50,9 @@ constexpr int kWaitMs = 20;
 
 // Colours: palette indices of the program's 16-colour set.
 constexpr uint8_t kBlack = 0, kLightGrey = 7, kDarkGrey = 8, kWhite = 15;
-constexpr uint8_t kBarColor = kLightGrey, kBarText = kBlack, kBarGreyText = kDarkGrey;
-constexpr uint8_t kBodyColor = kWhite, kItemText = kBlack, kItemGreyText = kLightGrey;
+constexpr uint8_t kBarColor = kLightGrey, kBodyColor = kLightGrey, kText = kBlack;
+// Disabled text is etched: dark grey with a white copy a pixel down and right.
+constexpr uint8_t kGreyText = kDarkGrey, kEtch = kWhite;
 constexpr uint8_t kShadowColor = kDarkGrey, kSeparatorColor = kDarkGrey;
 
 // Geometry, pixels.
@@ -155,8 +156,9 @@ void frame_rect(int x1, int y1, int x2, int y2, uint8_t c) {
 
 // Text with its cell's top-left corner at pixel (x, top), transparent over
 // what is already there.
-void text_at(int x, int top, const char* s, int n, uint8_t fg) {
+void text_at(int x, int top, const char* s, int n, uint8_t fg, bool etched = false) {
   if (n <= 0) return;
+  if (etched) text_at(x + 1, top + 1, s, n, kEtch);
   coor_pt pt{static_cast<int16_t>(x), static_cast<int16_t>(top + font_h() - 1), 0, 0};
   convert_coor_pt(&pt, kScreenToLogical);
   curr_font(menu_font);
@@ -240,12 +242,13 @@ void draw_title(int m, bool open) {
   const char* t = safe(pdm(m).title);
   int n = text_len(t);
   uint8_t bg = open ? kBlack : kBarColor;
-  uint8_t fg = open ? kWhite : (menu_enabled(m) ? kBarText : kBarGreyText);
+  bool grey = !menu_enabled(m);
+  uint8_t fg = open ? kWhite : (grey ? kGreyText : kText);
   fill(p.left, 0, std::min(p.right, screen_w - 1), bar_h - 2, bg);
   int top = (bar_h - 1 - font_h()) / 2;
-  text_at(p.text_x, top, t, n, fg);
+  text_at(p.text_x, top, t, n, fg, grey && !open);
   int letter = scan_letter((pdm(m).key >> 8) & 0xFF);
-  underline(p.text_x, top, t, find_letter(t, n, letter), fg);
+  if (!grey) underline(p.text_x, top, t, find_letter(t, n, letter), fg);
 }
 
 void draw_bar(int open_menu) {
@@ -299,7 +302,8 @@ void draw_item(int i, bool lit) {
   int x1 = pd.left + 1, x2 = pd.left + pd.width - 2;
   int top = pd.top + pd.item_top[i];
   uint8_t bg = lit ? kBlack : kBodyColor;
-  uint8_t fg = enabled ? (lit ? kWhite : kItemText) : kItemGreyText;
+  uint8_t fg = enabled ? (lit ? kWhite : kText) : kGreyText;
+  bool etched = !enabled && !lit;
   fill(x1, top, x2, top + pd.item_h - 1, bg);
   int text_top = top + kItemPad;
   if (it.flags & kItemChecked) {
@@ -311,9 +315,11 @@ void draw_item(int i, bool lit) {
   }
   split_text t = split(s);
   int tx = x1 + kCheckColumn;
-  text_at(tx, text_top, s, t.name_len, fg);
-  if (t.key) text_at(x2 - kRightPad + 1 - text_width(t.key, t.key_len), text_top, t.key, t.key_len, fg);
-  underline(tx, text_top, s, find_letter(s, t.name_len, it.mnemonic), fg);
+  text_at(tx, text_top, s, t.name_len, fg, etched);
+  if (t.key)
+    text_at(x2 - kRightPad + 1 - text_width(t.key, t.key_len), text_top, t.key, t.key_len, fg,
+            etched);
+  if (enabled) underline(tx, text_top, s, find_letter(s, t.name_len, it.mnemonic), fg);
 }
 
 void draw_pulldown() {
@@ -327,6 +333,7 @@ void draw_pulldown() {
     if ((item(pd.menu, i).flags & kItemSeparator) && i + 1 < pd.count) {
       int y = t + pd.item_top[i] + pd.item_h + kSeparatorGap / 2;
       fill(l + 1, y, r - 1, y, kSeparatorColor);
+      fill(l + 1, y + 1, r - 1, y + 1, kEtch);
     }
   }
   platform::video_touch();

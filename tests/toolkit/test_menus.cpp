@@ -293,7 +293,8 @@ TEST_F(MenuTest, PullDownLookAndExactRestore) {
     EXPECT_GT(count_in(title(0), 15), 10) << "the open title is inverted";
     rect first = item_box(0), save = item_box(2), autosave = item_box(3), quit = item_box(4);
     EXPECT_GT(count_in(first, 0), first.r - first.l) << "the bar on the first item";
-    EXPECT_GT(count_in(save, 7), 10) << "disabled item in grey";
+    EXPECT_GT(count_in(save, 8), 10) << "disabled item etched in grey";
+    EXPECT_GT(count_in(save, 15), 10);
     EXPECT_EQ(count_in(save, 0), 0);
     rect check{autosave.l, autosave.t, autosave.l + 15, autosave.b};
     EXPECT_EQ(count_in(check, 0), 14) << "the check mark";
