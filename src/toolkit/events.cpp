@@ -65,7 +65,9 @@ struct press_record {
 };
 std::array<press_record, 2> presses;
 
-int16_t clock_now() { return static_cast<int16_t>(platform::bios_ticks() & 0xFFFF); }
+int16_t clock_now() {
+  return static_cast<int16_t>(platform::bios_ticks() & 0xFFFF);
+}
 
 bool queue(const event& e) {
   if (ring_count >= kRingSize) return false;
@@ -82,7 +84,9 @@ bool unqueue(event* out) {
   return true;
 }
 
-void show_pointer() { platform::video_set_pointer(ptr_x, ptr_y, cursor_level >= 0); }
+void show_pointer() {
+  platform::video_set_pointer(ptr_x, ptr_y, cursor_level >= 0);
+}
 
 event base_event() {
   event e{};
@@ -156,7 +160,9 @@ bool has_quit_key() {
 
 }  // namespace
 
-bool take_queued_event(event* out) { return unqueue(out); }
+bool take_queued_event(event* out) {
+  return unqueue(out);
+}
 
 void queue_quit_key() {
   event e = base_event();
@@ -209,9 +215,15 @@ void forget_double_click() {
   for (press_record& p : presses) p.armed = false;
 }
 
-bool pointer_shown() { return cursor_level >= 0 && !halted; }
-int pointer_x() { return ptr_x; }
-int pointer_y() { return ptr_y; }
+bool pointer_shown() {
+  return cursor_level >= 0 && !halted;
+}
+int pointer_x() {
+  return ptr_x;
+}
+int pointer_y() {
+  return ptr_y;
+}
 
 event* get_event(int mode) {
   for (;;) {

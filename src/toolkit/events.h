@@ -23,13 +23,13 @@ enum : uint8_t {
 };
 
 struct event {
-  uint8_t code;      // character, hot-spot or menu-item code
-  uint8_t scan;      // scan code or marker
-  int16_t shift;     // shift flags at a key
-  int16_t clock;     // BIOS ticks when queued
-  uint8_t buttons;   // bit 0 left, bit 1 right
+  uint8_t code;     // character, hot-spot or menu-item code
+  uint8_t scan;     // scan code or marker
+  int16_t shift;    // shift flags at a key
+  int16_t clock;    // BIOS ticks when queued
+  uint8_t buttons;  // bit 0 left, bit 1 right
   uint8_t mouse_bits;
-  int16_t x, y;      // pixels
+  int16_t x, y;  // pixels
   int16_t flags;
 };
 
@@ -74,7 +74,7 @@ void pop_hot_spots(int n);
 void sleep_all_hot_spots();
 void wake_hot_spots();
 int hot_spot_count();
-int current_hot_spot();      // the one under the pointer, -1 for none
+int current_hot_spot();            // the one under the pointer, -1 for none
 hot_spot* hot_spot_at(int index);  // stays put while the spot is on the stack
 
 // Between the toolkit's event queue, hot spots and menus; the programs do
@@ -89,9 +89,9 @@ void queue_quit_key();  // the window's close button, as Alt-Q
 bool pointer_shown();
 int pointer_x();
 int pointer_y();
-int hot_spot_under(int x, int y);  // newest awake, active spot holding the point; -1
-bool hot_spots_asleep();           // a sleep is in effect
-void refresh_hot_spot_highlight();  // after the pointer, its visibility or the stack changed
+int hot_spot_under(int x, int y);         // newest awake, active spot holding the point; -1
+bool hot_spots_asleep();                  // a sleep is in effect
+void refresh_hot_spot_highlight();        // after the pointer, its visibility or the stack changed
 void hold_hot_spot_highlight(bool hold);  // no highlight while a pull-down is open
 
 }  // namespace toolkit

@@ -50,7 +50,9 @@ struct highlight {
 highlight hl;
 bool held_off = false;
 
-int awake_from() { return sleep_depth > 0 ? sleeps[sleep_depth - 1] : 0; }
+int awake_from() {
+  return sleep_depth > 0 ? sleeps[sleep_depth - 1] : 0;
+}
 
 bool holds(const hot_spot& s, int x, int y) {
   int l = std::min(s.left, s.right), r = std::max(s.left, s.right);
@@ -117,7 +119,9 @@ int hot_spot_under(int x, int y) {
   return -1;
 }
 
-bool hot_spots_asleep() { return sleep_depth > 0 || lost_sleeps > 0; }
+bool hot_spots_asleep() {
+  return sleep_depth > 0 || lost_sleeps > 0;
+}
 
 void hold_hot_spot_highlight(bool hold) {
   held_off = hold;
@@ -172,9 +176,13 @@ void wake_hot_spots() {
   refresh_hot_spot_highlight();
 }
 
-int hot_spot_count() { return spot_count; }
+int hot_spot_count() {
+  return spot_count;
+}
 
-int current_hot_spot() { return hot_spot_under(pointer_x(), pointer_y()); }
+int current_hot_spot() {
+  return hot_spot_under(pointer_x(), pointer_y());
+}
 
 hot_spot* hot_spot_at(int index) {
   if (index < 0 || index >= spot_count) return nullptr;

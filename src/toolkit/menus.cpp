@@ -5,8 +5,8 @@
 // pull-down hangs from its title in the same grey: a one-pixel black border,
 // a dark grey drop shadow, items in black with their mnemonic letter
 // underlined, a check column on the left, etched separator lines, the chosen
-// item inverted. Disabled titles and items are etched in dark grey. Everything is drawn pixel by pixel from the font given to
-// init_auto_gfx_menu, so it stays crisp at every window scale.
+// item inverted. Disabled titles and items are etched in dark grey. Everything is drawn pixel by
+// pixel from the font given to init_auto_gfx_menu, so it stays crisp at every window scale.
 //
 // An item text with a run of two or more blanks in it ("Open...   ALT-O") is
 // shown in two columns, the tail right-aligned, so the hot keys line up
@@ -56,12 +56,12 @@ constexpr uint8_t kGreyText = kDarkGrey, kEtch = kWhite;
 constexpr uint8_t kShadowColor = kDarkGrey, kSeparatorColor = kDarkGrey;
 
 // Geometry, pixels.
-constexpr int kBarStart = 8;     // left edge of the first title's area
-constexpr int kTitlePad = 8;     // each side of a title's text
+constexpr int kBarStart = 8;      // left edge of the first title's area
+constexpr int kTitlePad = 8;      // each side of a title's text
 constexpr int kCheckColumn = 16;  // left of the item texts
 constexpr int kRightPad = 12;
-constexpr int kColumnGap = 24;   // between an item's text and its hot key
-constexpr int kItemPad = 2;      // above and below an item's text
+constexpr int kColumnGap = 24;  // between an item's text and its hot key
+constexpr int kItemPad = 2;     // above and below an item's text
 constexpr int kSeparatorGap = 5;
 constexpr int kShadow = 2;
 
@@ -104,9 +104,13 @@ int font_descent() {
   return font_h() / 5;
 }
 
-int item_height() { return font_h() + 2 * kItemPad; }
+int item_height() {
+  return font_h() + 2 * kItemPad;
+}
 
-void compute_bar_height() { bar_h = std::clamp(font_h() + 6, 10, kMaxBarHeight); }
+void compute_bar_height() {
+  bar_h = std::clamp(font_h() + 6, 10, kMaxBarHeight);
+}
 
 // Checks the definition before anything of it is used.
 bool usable() {
@@ -116,26 +120,44 @@ bool usable() {
   return true;
 }
 
-int menus_in_bar() { return usable() ? std::min<int>(root->bar->count, kMaxMenus) : 0; }
+int menus_in_bar() {
+  return usable() ? std::min<int>(root->bar->count, kMaxMenus) : 0;
+}
 
-const pd_menu_rec& pdm(int m) { return root->bar->pdm[m]; }
+const pd_menu_rec& pdm(int m) {
+  return root->bar->pdm[m];
+}
 
-bool menu_enabled(int m) { return !(pdm(m).flags & kItemDisabled); }
+bool menu_enabled(int m) {
+  return !(pdm(m).flags & kItemDisabled);
+}
 
 // The items of pull-down m that exist in the item list.
-int first_item(int m) { return std::clamp<int>(pdm(m).first, 0, root->items->count); }
+int first_item(int m) {
+  return std::clamp<int>(pdm(m).first, 0, root->items->count);
+}
 int item_count(int m) {
   int n = std::clamp<int>(pdm(m).count, 0, kMaxItems);
   return std::min(n, root->items->count - first_item(m));
 }
-const item_rec& item(int m, int i) { return root->items->items[first_item(m) + i]; }
-bool item_enabled(int m, int i) { return !(item(m, i).flags & kItemDisabled); }
+const item_rec& item(int m, int i) {
+  return root->items->items[first_item(m) + i];
+}
+bool item_enabled(int m, int i) {
+  return !(item(m, i).flags & kItemDisabled);
+}
 
-const char* safe(const char* s) { return s ? s : ""; }
+const char* safe(const char* s) {
+  return s ? s : "";
+}
 
-int text_len(const char* s) { return static_cast<int>(std::strlen(safe(s))); }
+int text_len(const char* s) {
+  return static_cast<int>(std::strlen(safe(s)));
+}
 
-int text_width(const char* s, int n) { return n > 0 ? get_line_len(menu_font, s, n) : 0; }
+int text_width(const char* s, int n) {
+  return n > 0 ? get_line_len(menu_font, s, n) : 0;
+}
 
 // --- pixels -----------------------------------------------------------------
 
@@ -579,11 +601,17 @@ void clear_menus() {
   if (pd.menu >= 0) close_pulldown();
 }
 
-int menu_bar_height() { return bar_h; }
+int menu_bar_height() {
+  return bar_h;
+}
 
-void set_menu_idle(void (*fn)()) { idle_fn = fn; }
+void set_menu_idle(void (*fn)()) {
+  idle_fn = fn;
+}
 
-int open_menu() { return pd.menu; }
+int open_menu() {
+  return pd.menu;
+}
 
 bool open_menu_item_rect(int k, int* left, int* top, int* right, int* bottom) {
   if (pd.menu < 0 || k < 0 || k >= pd.count) return false;

@@ -77,12 +77,12 @@ TEST_F(EventTest, KeysCarryCharacterScanCodeAndShift) {
     uint16_t key;
     uint8_t shift;
   } cases[] = {
-      {0x1E61, 0},                  // a
+      {0x1E61, 0},                     // a
       {0x1E41, platform::kShiftLeft},  // A
-      {0x1000, platform::kAlt},     // Alt-Q
-      {0x3B00, 0},                  // F1
-      {0x7400, platform::kCtrl},    // Ctrl-Right
-      {0x1C0D, 0},                  // Enter
+      {0x1000, platform::kAlt},        // Alt-Q
+      {0x3B00, 0},                     // F1
+      {0x7400, platform::kCtrl},       // Ctrl-Right
+      {0x1C0D, 0},                     // Enter
   };
   for (const Case& c : cases) key(c.key, c.shift);
   std::vector<event> got = drain();

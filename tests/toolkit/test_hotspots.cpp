@@ -79,12 +79,10 @@ TEST_F(HotSpotTest, PressInsideQueuesCodeAndMarker) {
     int x, y, button;
     uint8_t code, scan;
   } cases[] = {
-      {100, 100, 1, 7, kMarkDialog},  // corners are inside
-      {149, 119, 1, 7, kMarkDialog},
-      {150, 119, 1, 0, 0},            // one past the right edge
-      {125, 110, 2, 0, 0},            // the right button is not the hot spot's
-      {305, 305, 1, 9, kMarkView},
-      {420, 420, 1, 0, 0},
+      {100, 100, 1, 7, kMarkDialog},                       // corners are inside
+      {149, 119, 1, 7, kMarkDialog}, {150, 119, 1, 0, 0},  // one past the right edge
+      {125, 110, 2, 0, 0},                                 // the right button is not the hot spot's
+      {305, 305, 1, 9, kMarkView},   {420, 420, 1, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);

@@ -21,9 +21,16 @@ using platform::HostEventKind;
 using namespace toolkit;
 
 enum : uint16_t {
-  kAltF = 0x2100, kAltE = 0x1200, kAltM = 0x3200,
-  kUp = 0x4800, kDown = 0x5000, kLeft = 0x4B00, kRight = 0x4D00, kEnd = 0x4F00,
-  kEnter = 0x1C0D, kEsc = 0x011B,
+  kAltF = 0x2100,
+  kAltE = 0x1200,
+  kAltM = 0x3200,
+  kUp = 0x4800,
+  kDown = 0x5000,
+  kLeft = 0x4B00,
+  kRight = 0x4D00,
+  kEnd = 0x4F00,
+  kEnter = 0x1C0D,
+  kEsc = 0x011B,
 };
 
 std::deque<std::function<void()>> idle_steps;
