@@ -8,7 +8,6 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "platform/keymap.h"
@@ -324,25 +323,39 @@ void script_start(std::vector<ScriptCommand> commands, std::string name) {
 
 bool script_running() { return run.next < run.commands.size() || run.pending_count || run.waiting; }
 
-void script_start_from_env() {
-  if (env_checked) return;
-  env_checked = true;
-  const char* path = std::getenv("ORVINDALE_SCRIPT");
-  if (!path || !*path) return;
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream text;
-  if (f) text << f.rdbuf();
-  if (!f || f.bad()) {
+void script_start_file(const char* path) {
+  // A script is a few hundred lines; anything past this is not one (a
+  // device, a stray large file) and is refused rather than read forever.
+  constexpr size_t kMaxScript = size_t{4} << 20;
+  std::string text;
+  FILE* f = std::fopen(path, "rb");
+  bool ok = f != nullptr;
+  if (ok) {
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() <= kMaxScript)
+      text.append(buf, n);
+    ok = !std::ferror(f) && text.size() <= kMaxScript;
+    std::fclose(f);
+  }
+  if (!ok) {
     std::fprintf(stderr, "%s: cannot read the input script\n", path);
     std::exit(2);
   }
   std::vector<ScriptCommand> commands;
   std::string error;
-  if (!parse_script(text.str(), path, &commands, &error)) {
+  if (!parse_script(text, path, &commands, &error)) {
     std::fprintf(stderr, "%s\n", error.c_str());
     std::exit(2);
   }
   script_start(std::move(commands), path);
+}
+
+void script_start_from_env() {
+  if (env_checked) return;
+  env_checked = true;
+  const char* path = std::getenv("ORVINDALE_SCRIPT");
+  if (path && *path) script_start_file(path);
 }
 
 int script_wait_left(uint32_t now) {

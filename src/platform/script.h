@@ -34,6 +34,9 @@ bool script_key(std::string_view name, uint16_t* key, uint8_t* shift);
 // Runs the script named by ORVINDALE_SCRIPT, once per process; a script
 // that cannot be read or parsed ends the program with exit code 2.
 void script_start_from_env();
+// Runs the script in this file; one that cannot be read or parsed ends the
+// program with exit code 2 and a message naming the line.
+void script_start_file(const char* path);
 // Runs these commands from now on, replacing any script (tests).
 void script_start(std::vector<ScriptCommand> commands, std::string name);
 bool script_running();
