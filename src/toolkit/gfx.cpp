@@ -50,14 +50,22 @@ int64_t floor_div(int64_t a, int64_t b) {
   if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
   return q;
 }
-int64_t ceil_div(int64_t a, int64_t b) { return -floor_div(-a, b); }
+int64_t ceil_div(int64_t a, int64_t b) {
+  return -floor_div(-a, b);
+}
 
 // Logical units spanned by the screen along an axis, signed: negative when
 // the logical axis runs against the pixel axis (y in the usual view).
-int64_t span(int a, int b) { return b >= a ? int64_t{b} - a + 1 : int64_t{b} - a - 1; }
+int64_t span(int a, int b) {
+  return b >= a ? int64_t{b} - a + 1 : int64_t{b} - a - 1;
+}
 
-int64_t to_px(int64_t lx) { return floor_div((lx - view.x1) * W, span(view.x1, view.x2)); }
-int64_t to_py(int64_t ly) { return floor_div((ly - view.y1) * H, span(view.y1, view.y2)); }
+int64_t to_px(int64_t lx) {
+  return floor_div((lx - view.x1) * W, span(view.x1, view.x2));
+}
+int64_t to_py(int64_t ly) {
+  return floor_div((ly - view.y1) * H, span(view.y1, view.y2));
+}
 
 // The first logical unit (from the view's origin) that lands on the pixel.
 int64_t to_lx(int64_t px) {
@@ -71,11 +79,17 @@ int64_t to_ly(int64_t py) {
   return view.y1 + (s < 0 ? -u : u);
 }
 
-int16_t clamp16(int64_t v) { return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767)); }
+int16_t clamp16(int64_t v) {
+  return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
+}
 
-inline uint8_t* row(int y) { return platform::frame() + y * W; }
+inline uint8_t* row(int y) {
+  return platform::frame() + y * W;
+}
 
-bool is_filled(uint16_t color) { return (color & (kFill | kPatternFill)) != 0; }
+bool is_filled(uint16_t color) {
+  return (color & (kFill | kPatternFill)) != 0;
+}
 
 // A filled horizontal run of pixels x1..x2 on row y, in the colour word's
 // solid colour or its fill pattern. Clips.
@@ -169,10 +183,16 @@ void clipped_line(int64_t x0, int64_t y0, int64_t x1, int64_t y1, uint8_t c, uin
 
 }  // namespace
 
-void logical_int_view(int x1, int y1, int x2, int y2) { view = View{x1, y1, x2, y2}; }
+void logical_int_view(int x1, int y1, int x2, int y2) {
+  view = View{x1, y1, x2, y2};
+}
 
-int logical_to_px(int lx) { return static_cast<int>(to_px(lx)); }
-int logical_to_py(int ly) { return static_cast<int>(to_py(ly)); }
+int logical_to_px(int lx) {
+  return static_cast<int>(to_px(lx));
+}
+int logical_to_py(int ly) {
+  return static_cast<int>(to_py(ly));
+}
 
 void convert_coor_pt(coor_pt* pt, int mode) {
   if (!pt) return;
@@ -260,7 +280,8 @@ void circle(int cx, int cy, int radius, uint16_t color) {
     for (int64_t dy = 0; dy <= r; ++dy) {
       int64_t hw = half[dy];
       if (hw < 0) continue;
-      if (y0 - dy >= 0 && y0 - dy < H) span_fill(static_cast<int>(y0 - dy), x0 - hw, x0 + hw, color);
+      if (y0 - dy >= 0 && y0 - dy < H)
+        span_fill(static_cast<int>(y0 - dy), x0 - hw, x0 + hw, color);
       if (dy != 0 && y0 + dy >= 0 && y0 + dy < H)
         span_fill(static_cast<int>(y0 + dy), x0 - hw, x0 + hw, color);
     }
@@ -318,7 +339,9 @@ void set_fill_solid(int color) {
   fill.transparent = false;
 }
 
-void set_line_pat(uint16_t pattern) { line_pat = pattern; }
+void set_line_pat(uint16_t pattern) {
+  line_pat = pattern;
+}
 
 void map_EGA_palette(int index, int value) {
   if (index < 0 || index > 15) return;

@@ -5,6 +5,8 @@
 // returns its existing handle with its colours and spacing back at their
 // defaults, so a program that sets up its screen again (after a DOS shell,
 // or a second start in the same process) does not run out of handles.
+#include "toolkit/text.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -12,7 +14,6 @@
 
 #include "platform/video.h"
 #include "toolkit/gfx.h"
-#include "toolkit/text.h"
 
 namespace toolkit {
 
@@ -104,8 +105,8 @@ void fill_cell(int x, int w, int top, int bottom, uint8_t c) {
 // (advance pixels wide, spacing included) in bg. Most characters lie wholly
 // inside the screen's width and are written eight pixels at a time; the
 // others go pixel by pixel.
-void draw_char(const uint8_t* g, int w, int advance, int h, int x, int top, uint8_t fg,
-               bool opaque, uint8_t bg) {
+void draw_char(const uint8_t* g, int w, int advance, int h, int x, int top, uint8_t fg, bool opaque,
+               uint8_t bg) {
   const int bpr = (w + 7) / 8;
   const int cols = opaque ? std::max(advance, w) : w;
   const int nbytes = (cols + 7) / 8;

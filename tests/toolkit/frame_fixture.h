@@ -28,7 +28,8 @@ class FrameTest : public ::testing::Test {
   void TearDown() override {
     if (HasFailure()) {
       const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-      std::string path = ::testing::TempDir() + info->test_suite_name() + "." + info->name() + ".png";
+      std::string path =
+          ::testing::TempDir() + info->test_suite_name() + "." + info->name() + ".png";
       if (platform::write_png(path.c_str())) std::printf("frame written to %s\n", path.c_str());
     }
   }

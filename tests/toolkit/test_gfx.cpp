@@ -16,8 +16,12 @@ namespace {
 using namespace toolkit;
 
 // The logical point at the top-left of pixel (px, py) in the usual view.
-int lx(int px) { return 2 * px; }
-int ly(int py) { return 959 - 2 * py; }
+int lx(int px) {
+  return 2 * px;
+}
+int ly(int py) {
+  return 959 - 2 * py;
+}
 
 class Gfx : public FrameTest {};
 
@@ -145,9 +149,9 @@ TEST_F(Gfx, LinesIncludeBothEndsInAnyDirection) {
   struct Case {
     int x0, y0, x1, y1, pixels;
   } cases[] = {
-      {10, 20, 30, 20, 21},  {30, 20, 10, 20, 21}, {7, 5, 7, 40, 36},
-      {7, 40, 7, 5, 36},     {0, 0, 99, 99, 100},  {99, 0, 0, 99, 100},
-      {3, 3, 3, 3, 1},       {0, 0, 639, 479, 640}, {639, 0, 0, 479, 640},
+      {10, 20, 30, 20, 21}, {30, 20, 10, 20, 21},  {7, 5, 7, 40, 36},
+      {7, 40, 7, 5, 36},    {0, 0, 99, 99, 100},   {99, 0, 0, 99, 100},
+      {3, 3, 3, 3, 1},      {0, 0, 639, 479, 640}, {639, 0, 0, 479, 640},
   };
   for (const auto& c : cases) {
     clear(0);

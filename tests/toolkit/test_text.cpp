@@ -105,10 +105,16 @@ TEST_F(Text, LengthNulAndCharactersOutsideTheFont) {
   auto before = snapshot();
   // Exactly `length` characters; NUL and 'Z' are not in the font and take
   // no room; 0xC4 is above 0x7F and must not be read as negative.
-  print_font(0, 959, "A\0ZA\xC4" "AAAA", 5);
+  print_font(0, 959,
+             "A\0ZA\xC4"
+             "AAAA",
+             5);
   expect_glyph(kA, 3, 0, 0 - 3, 14, -1, before);  // cell clipped at the top
   clear(0);
-  print_font(0, 959 - 6, "A\0ZA\xC4" "AAAA", 5);  // bottom row 3
+  print_font(0, 959 - 6,
+             "A\0ZA\xC4"
+             "AAAA",
+             5);  // bottom row 3
   expect_glyph(kA, 3, 0, 0, 14, -1, before);
   expect_glyph(kA, 3, 3, 0, 14, -1, before);
   expect_glyph(kC4, 4, 6, 0, 14, -1, before);
@@ -160,7 +166,11 @@ TEST_F(Text, OpenMemFontRejectsUnusableData) {
   EXPECT_EQ(bad([](mem_font& f) { f.height = 0; }), 0);
   EXPECT_EQ(bad([](mem_font& f) { f.height = 129; }), 0);
   EXPECT_EQ(bad([](mem_font& f) { f.baseline = 5; }), 0);
-  EXPECT_EQ(bad([](mem_font& f) { f.first = 'C'; f.last = 'B'; }), 0);
+  EXPECT_EQ(bad([](mem_font& f) {
+              f.first = 'C';
+              f.last = 'B';
+            }),
+            0);
   EXPECT_EQ(bad([](mem_font& f) { f.widths = nullptr; }), 0);
   EXPECT_EQ(bad([](mem_font& f) { f.offsets = nullptr; }), 0);
   EXPECT_EQ(bad([](mem_font& f) { f.bits = nullptr; }), 0);

@@ -56,10 +56,10 @@ TEST_F(VideoBlock, StackHoldsTenBlocks) {
 TEST_F(VideoBlock, BlocksClipToTheScreenAndStillPairUp) {
   scribble(3);
   auto original = snapshot();
-  ASSERT_NE(push_video_block(-10, -20, 50, 60), 0);      // top-left, 40 x 40 visible
-  ASSERT_NE(push_video_block(620, 470, 100, 100), 0);    // bottom-right, 20 x 10 visible
-  ASSERT_NE(push_video_block(700, 10, 20, 20), 0);       // wholly off the screen
-  ASSERT_NE(push_video_block(10, 10, -5, 0), 0);         // empty
+  ASSERT_NE(push_video_block(-10, -20, 50, 60), 0);    // top-left, 40 x 40 visible
+  ASSERT_NE(push_video_block(620, 470, 100, 100), 0);  // bottom-right, 20 x 10 visible
+  ASSERT_NE(push_video_block(700, 10, 20, 20), 0);     // wholly off the screen
+  ASSERT_NE(push_video_block(10, 10, -5, 0), 0);       // empty
   clear(0);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(pop_video_block(), 1);
   for (int y = 0; y < H; ++y) {
