@@ -144,6 +144,26 @@ TEST_F(EventTest, AThirdQuickClickStartsAfresh) {
   EXPECT_EQ(got[3].flags, kEvPress | kEvDouble);
 }
 
+TEST_F(EventTest, DoubleClickOnAHotSpotKeepsItsCode) {
+  hot_spot s{};
+  s.left = 40, s.top = 40, s.right = 80, s.bottom = 60;
+  s.code = 12;
+  s.marker = kMarkDialog;
+  s.flags = 1;
+  push_hot_spot(&s);
+  click(50, 50);
+  now += 150;
+  click(51, 50);
+  std::vector<event> got = drain();
+  ASSERT_EQ(got.size(), 2u);
+  for (const event& e : got) {
+    EXPECT_EQ(e.code, 12);
+    EXPECT_EQ(e.scan, kMarkDialog);
+  }
+  EXPECT_EQ(got[0].flags, kEvPress);
+  EXPECT_EQ(got[1].flags, kEvPress | kEvDouble);
+}
+
 TEST_F(EventTest, MovesAndReleasesOnlyChangeTheMouseState) {
   move(123, 45);
   mouse(123, 45, platform::kLeftPressed);

@@ -204,6 +204,17 @@ TEST_F(MenuTest, KeyboardChoosesTheRightItem) {
   }
 }
 
+TEST_F(MenuTest, InputAlreadyQueuedReachesTheOpenMenuInOrder) {
+  for (uint16_t k : {uint16_t{kAltF}, uint16_t{kDown}, uint16_t{kEnter}, uint16_t{'x'}})
+    push_key(k);
+  // Counting presses takes in everything pending, keys included.
+  mouse_get_button_press_info(0, nullptr);
+  EXPECT_EQ(chosen(), 1);
+  event* e = get_event(0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->code, 'x');
+}
+
 TEST_F(MenuTest, DisabledPullDownDoesNotOpen) {
   std::vector<uint8_t> before = snapshot();
   push_key(kAltM);
