@@ -191,3 +191,41 @@ TEST_F(Text, OpenMemFontRejectsUnusableData) {
 
 }  // namespace
 }  // namespace toolkit_test
+
+namespace toolkit_test {
+namespace {
+
+using namespace toolkit;
+
+class DefaultFont : public FrameTest {};
+
+// Handle 2 is there without opening anything, and prints inside its cell.
+TEST_F(DefaultFont, IsHandleTwoAndPrintsInsideItsCell) {
+  const int h = font_height(kDefaultFont);
+  ASSERT_EQ(h, font_default.height);
+  const int w = get_line_len(kDefaultFont, "MM", 2);
+  ASSERT_GT(w, 0);
+  curr_font(kDefaultFont);
+  font_color(kDefaultFont, 12, 0x8000);
+  font_spacing(kDefaultFont, 0);
+  print_font(200, 500, "MM", 2);  // left pixel 100, bottom row 229
+  int n = 0;
+  for (int y = 0; y < H; ++y) {
+    for (int x = 0; x < W; ++x) {
+      if (pix(x, y) != 12) continue;
+      ++n;
+      EXPECT_TRUE(x >= 100 && x < 100 + w && y > 229 - h && y <= 229) << x << "," << y;
+    }
+  }
+  EXPECT_GT(n, 4);
+  // A character of the upper half is read as unsigned: the same width as
+  // when measured through its code.
+  const int rmn = open_mem_font(&font_rmn1_18);
+  ASSERT_GT(rmn, 2);
+  const unsigned char c4 = 0xC4;
+  EXPECT_EQ(get_line_len(rmn, "\xC4", 1), font_rmn1_18.widths[c4 - font_rmn1_18.first]);
+  EXPECT_GT(get_line_len(rmn, "\xC4", 1), 0);
+}
+
+}  // namespace
+}  // namespace toolkit_test
