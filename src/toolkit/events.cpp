@@ -8,9 +8,9 @@
 // mouse_get_button_press_info had to take in to count presses.
 //
 // get_event(0) never blocks for long: with nothing queued it lets the
-// platform wait about a millisecond for input, so a program that polls in a
-// tight loop sleeps most of the time instead of spinning a core, and still
-// sees a key within a millisecond.
+// platform wait about a millisecond for input (a few once idle for a
+// second), so a program that polls in a tight loop sleeps most of the time
+// instead of spinning a core, and still sees a key at once.
 //
 // The window's close button arrives as the key Alt-Q, so it goes through
 // the program's own Quit question (and is ignored where Alt-Q is, as in a
@@ -41,6 +41,12 @@ constexpr uint32_t kDoubleClickMs = 400;
 constexpr int kDoubleClickSlop = 4;  // pixels either way
 constexpr int kWaitMs = 20;          // one wait of get_event(1)
 constexpr int kIdleWaitMs = 1;       // get_event(0) with nothing queued
+// After a second without input the poll waits longer: an idle program then
+// wakes 200 times a second instead of 1000, while the next key or click
+// still ends the wait at once.
+constexpr int kLongIdleWaitMs = 5;
+constexpr uint32_t kLongIdleAfterMs = 1000;
+uint32_t last_input_ms = 0;
 constexpr int kFlushLimit = 4096;    // host events one flush takes at most
 
 constexpr event kQuitKey = {0, 0x10, 0, 0, 0, 0, 0, 0, kEvKey};
@@ -239,10 +245,12 @@ event* get_event(int mode) {
         pump_one(kWaitMs);
         continue;
       }
-      pump_one(kIdleWaitMs);
+      uint32_t now = platform::monotonic_ms();
+      pump_one(now - last_input_ms < kLongIdleAfterMs ? kIdleWaitMs : kLongIdleWaitMs);
       if (ring_count == 0) return nullptr;
     }
     unqueue(&current);
+    last_input_ms = platform::monotonic_ms();
     if (run_menu_for(&current)) {
       if (current.flags == kEvMenu) return &current;
       continue;
