@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -377,11 +378,24 @@ int run_shell() {
     execl(shell, shell, static_cast<char*>(nullptr));
     _exit(127);
   }
-  if (tty >= 0) ::close(tty);
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return kShellFailed;
+  int w;
+  while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
   }
+  if (tty >= 0) {
+    // A shell that died without handing the terminal back would leave us
+    // in the background, stopped by the next terminal write.
+    if (tcgetpgrp(tty) != getpgrp()) {
+      sigset_t ttou, old;
+      sigemptyset(&ttou);
+      sigaddset(&ttou, SIGTTOU);
+      pthread_sigmask(SIG_BLOCK, &ttou, &old);
+      tcsetpgrp(tty, getpgrp());
+      pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    ::close(tty);
+  }
+  if (w < 0) return kShellFailed;
   if (WIFEXITED(status)) {
     if (WEXITSTATUS(status) == 127) return kShellFailed;
     return WEXITSTATUS(status);

@@ -257,6 +257,13 @@ void pit_stop() {
   std::lock_guard<std::mutex> g(start_mutex);
   if (!running.load(std::memory_order_relaxed)) return;
   running.store(false, std::memory_order_release);
+  if (interrupts_disabled()) {
+    // Leaving with interrupts off (a fatal exit inside a guarded section):
+    // the thread may be waiting for them, so it cannot be joined. It stops
+    // at its next tick, or with the process.
+    tick_thread.detach();
+    return;
+  }
   tick_thread.join();
 }
 
