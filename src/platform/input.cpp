@@ -224,7 +224,9 @@ void warp_pointer(int x, int y) {
   video_warp_mouse(ptr_x, ptr_y);
 }
 
-uint8_t shift_flags() { return shift_state.load(std::memory_order_relaxed); }
+uint8_t shift_flags() {
+  return shift_state.load(std::memory_order_relaxed);
+}
 
 uint32_t monotonic_ms() {
   timespec ts;

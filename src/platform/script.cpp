@@ -62,15 +62,33 @@ struct NamedKey {
   SDL_Keycode sym;
 };
 constexpr NamedKey kNames[] = {
-    {"Space", SDLK_SPACE},   {"Enter", SDLK_RETURN},    {"Esc", SDLK_ESCAPE},
-    {"Tab", SDLK_TAB},       {"Backspace", SDLK_BACKSPACE}, {"Up", SDLK_UP},
-    {"Down", SDLK_DOWN},     {"Left", SDLK_LEFT},       {"Right", SDLK_RIGHT},
-    {"PgUp", SDLK_PAGEUP},   {"PgDn", SDLK_PAGEDOWN},   {"Home", SDLK_HOME},
-    {"End", SDLK_END},       {"Insert", SDLK_INSERT},   {"Delete", SDLK_DELETE},
-    {"F1", SDLK_F1},         {"F2", SDLK_F2},           {"F3", SDLK_F3},
-    {"F4", SDLK_F4},         {"F5", SDLK_F5},           {"F6", SDLK_F6},
-    {"F7", SDLK_F7},         {"F8", SDLK_F8},           {"F9", SDLK_F9},
-    {"F10", SDLK_F10},       {"F11", SDLK_F11},         {"F12", SDLK_F12},
+    {"Space", SDLK_SPACE},
+    {"Enter", SDLK_RETURN},
+    {"Esc", SDLK_ESCAPE},
+    {"Tab", SDLK_TAB},
+    {"Backspace", SDLK_BACKSPACE},
+    {"Up", SDLK_UP},
+    {"Down", SDLK_DOWN},
+    {"Left", SDLK_LEFT},
+    {"Right", SDLK_RIGHT},
+    {"PgUp", SDLK_PAGEUP},
+    {"PgDn", SDLK_PAGEDOWN},
+    {"Home", SDLK_HOME},
+    {"End", SDLK_END},
+    {"Insert", SDLK_INSERT},
+    {"Delete", SDLK_DELETE},
+    {"F1", SDLK_F1},
+    {"F2", SDLK_F2},
+    {"F3", SDLK_F3},
+    {"F4", SDLK_F4},
+    {"F5", SDLK_F5},
+    {"F6", SDLK_F6},
+    {"F7", SDLK_F7},
+    {"F8", SDLK_F8},
+    {"F9", SDLK_F9},
+    {"F10", SDLK_F10},
+    {"F11", SDLK_F11},
+    {"F12", SDLK_F12},
 };
 
 // US shifted characters -> the key that types them.
@@ -110,8 +128,8 @@ bool char_key(char c, bool prefixed, SDL_Keycode* sym, uint16_t* mod) {
 struct Runner {
   std::vector<ScriptCommand> commands;
   std::string name;
-  size_t next = 0;      // the command to start next
-  size_t typed = 0;     // characters of a `type` already issued
+  size_t next = 0;   // the command to start next
+  size_t typed = 0;  // characters of a `type` already issued
   std::array<HostEvent, 24> pending{};
   int pending_head = 0, pending_count = 0;
   bool waiting = false;
@@ -285,8 +303,7 @@ bool parse_script(std::string_view text, std::string_view name, std::vector<Scri
         c.shifts.push_back(s);
       }
     } else if (cmd == "click" || cmd == "rclick" || cmd == "dclick") {
-      if (w.size() != 3 || !point(1, &c.x1, &c.y1))
-        return bad("wants X 0..1279 and Y 0..959");
+      if (w.size() != 3 || !point(1, &c.x1, &c.y1)) return bad("wants X 0..1279 and Y 0..959");
       c.op = cmd == "click"    ? ScriptCommand::Op::Click
              : cmd == "rclick" ? ScriptCommand::Op::RClick
                                : ScriptCommand::Op::DClick;
@@ -321,7 +338,9 @@ void script_start(std::vector<ScriptCommand> commands, std::string name) {
   env_checked = true;  // a script given here wins over the environment
 }
 
-bool script_running() { return run.next < run.commands.size() || run.pending_count || run.waiting; }
+bool script_running() {
+  return run.next < run.commands.size() || run.pending_count || run.waiting;
+}
 
 void script_start_file(const char* path) {
   // A script is a few hundred lines; anything past this is not one (a

@@ -16,7 +16,7 @@ struct ScriptCommand {
   int line;  // in the file, from 1
   // Key: keys[0]; Type: one per character.
   std::vector<uint16_t> keys;
-  std::vector<uint8_t> shifts;  // shift flags going with each key
+  std::vector<uint8_t> shifts;         // shift flags going with each key
   int x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // frame pixels
   int ms = 0;
   std::string path;  // Shot

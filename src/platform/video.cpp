@@ -63,13 +63,14 @@ std::vector<uint32_t> argb(size_t{kScreenW} * kScreenH);
 
 // The classic arrow, hot spot at its tip: 'X' black outline, '.' white.
 constexpr const char* kArrow[] = {
-    "X           ", "XX          ", "X.X         ", "X..X        ", "X...X       ",
-    "X....X      ", "X.....X     ", "X......X    ", "X.......X   ", "X........X  ",
-    "X.....XXXXX ", "X..X..X     ", "X.X X..X    ", "XX  X..X    ", "X    X..X   ",
-    "     X..X   ", "      XX    ",
+    "X           ", "XX          ", "X.X         ", "X..X        ", "X...X       ", "X....X      ",
+    "X.....X     ", "X......X    ", "X.......X   ", "X........X  ", "X.....XXXXX ", "X..X..X     ",
+    "X.X X..X    ", "XX  X..X    ", "X    X..X   ", "     X..X   ", "      XX    ",
 };
 
-uint8_t to8(uint8_t v6) { return static_cast<uint8_t>((v6 & 0x3F) * 255 / 63); }
+uint8_t to8(uint8_t v6) {
+  return static_cast<uint8_t>((v6 & 0x3F) * 255 / 63);
+}
 
 void build_argb() {
   uint32_t lut[16];
@@ -103,6 +104,8 @@ void shut_down_sdl() {
   destroy_window();
   if (sdl_video_up) SDL_QuitSubSystem(SDL_INIT_VIDEO);
   sdl_video_up = false;
+  // The last part of SDL to go shuts SDL down.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 int scale_from_env() {
@@ -188,22 +191,30 @@ void render() {
 
 }  // namespace
 
-uint8_t* frame() { return the_frame.data(); }
-void video_touch() { dirty.store(true, std::memory_order_relaxed); }
+uint8_t* frame() {
+  return the_frame.data();
+}
+void video_touch() {
+  dirty.store(true, std::memory_order_relaxed);
+}
 
 void set_palette_register(int index, int dac_index) {
   if (index < 0 || index > 15) return;
   registers[index] = static_cast<uint8_t>(dac_index & 0x3F);
   video_touch();
 }
-int palette_register(int index) { return index < 0 || index > 15 ? 0 : registers[index]; }
+int palette_register(int index) {
+  return index < 0 || index > 15 ? 0 : registers[index];
+}
 
 void set_dac(int dac_index, Rgb6 c) {
   if (dac_index < 0 || dac_index > 255) return;
   dac_table[dac_index] = Rgb6{uint8_t(c.r & 0x3F), uint8_t(c.g & 0x3F), uint8_t(c.b & 0x3F)};
   video_touch();
 }
-Rgb6 dac(int dac_index) { return dac_index < 0 || dac_index > 255 ? Rgb6{} : dac_table[dac_index]; }
+Rgb6 dac(int dac_index) {
+  return dac_index < 0 || dac_index > 255 ? Rgb6{} : dac_table[dac_index];
+}
 
 uint32_t pixel_rgb(uint8_t value) {
   const Rgb6& c = dac_table[registers[value & 0x0F]];
@@ -238,9 +249,13 @@ bool video_graphics(bool on) {
   return true;
 }
 
-bool video_graphics_on() { return graphics_on; }
+bool video_graphics_on() {
+  return graphics_on;
+}
 
-bool video_sdl_active() { return window != nullptr; }
+bool video_sdl_active() {
+  return window != nullptr;
+}
 
 bool video_needs_present() {
   return dirty.load(std::memory_order_relaxed) || (window && window_stale);
@@ -374,7 +389,9 @@ bool video_window_pixels(std::vector<uint32_t>* px, int* out_w, int* out_h) {
   return true;
 }
 
-const char* video_error() { return last_error.c_str(); }
+const char* video_error() {
+  return last_error.c_str();
+}
 
 void video_set_title(const char* t) {
   title = t ? t : "";

@@ -40,7 +40,8 @@ void video_present();
 // The mouse pointer, drawn at present time, never into the frame.
 void video_set_pointer(int x, int y, bool visible);
 
-// The frame as the user sees it, at scale 1, as a PNG file.
+// The frame as the user sees it, at scale 1, as a PNG file (8-bit RGB,
+// through the palette; the mouse pointer is left out).
 bool write_png(const char* path);
 
 }  // namespace platform

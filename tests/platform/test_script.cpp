@@ -88,9 +88,8 @@ TEST(ScriptParse, GoodLines) {
   EXPECT_EQ(cmds[0].keys, std::vector<uint16_t>{0x2100});
 
   EXPECT_EQ(cmds[1].op, Op::Type);
-  EXPECT_EQ(cmds[1].keys,
-            (std::vector<uint16_t>{0x2348, 0x1769, 0x3920, 0x1474, 0x2368, 0x1265, 0x1372,
-                                   0x1265}));
+  EXPECT_EQ(cmds[1].keys, (std::vector<uint16_t>{0x2348, 0x1769, 0x3920, 0x1474, 0x2368, 0x1265,
+                                                 0x1372, 0x1265}));
   EXPECT_EQ(cmds[1].shifts[0], kShiftLeft);
   EXPECT_EQ(cmds[1].shifts[1], 0);
 
@@ -117,11 +116,31 @@ TEST(ScriptParse, GoodLines) {
 
 TEST(ScriptParse, MalformedLinesNameTheLine) {
   const char* bad[] = {
-      "clack 1 2",     "click 10",        "click 1280 0",   "click 0 960",  "click -1 0",
-      "click a b",     "click 1 2 3",     "click 1.5 2",    "drag 0 0 1 ",  "drag 0 0 1 1280",
-      "wait",          "wait -1",         "wait 10ms",      "wait 99999999", "shot",
-      "shot   ",       "quit now",        "key",            "key Alt-F x",  "key Foo",
-      "type",          "type ",           "type caf\xC3\xA9", "Key q",       "keyq",
+      "clack 1 2",
+      "click 10",
+      "click 1280 0",
+      "click 0 960",
+      "click -1 0",
+      "click a b",
+      "click 1 2 3",
+      "click 1.5 2",
+      "drag 0 0 1 ",
+      "drag 0 0 1 1280",
+      "wait",
+      "wait -1",
+      "wait 10ms",
+      "wait 99999999",
+      "shot",
+      "shot   ",
+      "quit now",
+      "key",
+      "key Alt-F x",
+      "key Foo",
+      "type",
+      "type ",
+      "type caf\xC3\xA9",
+      "Key q",
+      "keyq",
   };
   for (const char* line : bad) {
     std::string text = std::string("# first\nkey q\n") + line + "\nkey w\n";
@@ -189,10 +208,10 @@ TEST_F(ScriptRun, ClicksDoubleClicksAndDrags) {
     int16_t x, y;
     uint8_t buttons, bits;
   } want[] = {
-      {50, 29, 0, kMouseMoved},    {50, 29, 1, kLeftPressed},   {50, 29, 0, kLeftReleased},
-      {50, 29, 0, kMouseMoved},    {50, 29, 1, kLeftPressed},   {50, 29, 0, kLeftReleased},
-      {100, 229, 0, kMouseMoved},  {100, 229, 1, kLeftPressed}, {100, 229, 0, kLeftReleased},
-      {100, 229, 1, kLeftPressed}, {100, 229, 0, kLeftReleased}, {639, 479, 0, kMouseMoved},
+      {50, 29, 0, kMouseMoved},     {50, 29, 1, kLeftPressed},     {50, 29, 0, kLeftReleased},
+      {50, 29, 0, kMouseMoved},     {50, 29, 1, kLeftPressed},     {50, 29, 0, kLeftReleased},
+      {100, 229, 0, kMouseMoved},   {100, 229, 1, kLeftPressed},   {100, 229, 0, kLeftReleased},
+      {100, 229, 1, kLeftPressed},  {100, 229, 0, kLeftReleased},  {639, 479, 0, kMouseMoved},
       {639, 479, 2, kRightPressed}, {639, 479, 0, kRightReleased}, {0, 0, 0, kMouseMoved},
       {0, 0, 1, kLeftPressed},
   };

@@ -85,7 +85,9 @@ struct Png {
   std::vector<uint8_t> rgb;
 };
 
-uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]; }
+uint32_t be32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+}
 
 ::testing::AssertionResult read_png(const std::string& path, Png* out) {
   std::ifstream f(path, std::ios::binary);
@@ -131,16 +133,25 @@ uint32_t be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | p[1] << 16 | p[2
       int a = i >= 3 ? dst[i - 3] : 0, u = up ? up[i] : 0, c = (i >= 3 && up) ? up[i - 3] : 0;
       int pred = 0;
       switch (filter) {
-        case 0: pred = 0; break;
-        case 1: pred = a; break;
-        case 2: pred = u; break;
-        case 3: pred = (a + u) / 2; break;
+        case 0:
+          pred = 0;
+          break;
+        case 1:
+          pred = a;
+          break;
+        case 2:
+          pred = u;
+          break;
+        case 3:
+          pred = (a + u) / 2;
+          break;
         case 4: {
           int p = a + u - c, pa = std::abs(p - a), pb = std::abs(p - u), pc = std::abs(p - c);
           pred = (pa <= pb && pa <= pc) ? a : pb <= pc ? u : c;
           break;
         }
-        default: return ::testing::AssertionFailure() << "bad filter " << int(filter);
+        default:
+          return ::testing::AssertionFailure() << "bad filter " << int(filter);
       }
       dst[i] = uint8_t(src[i] + pred);
     }
@@ -207,12 +218,12 @@ TEST(Letterbox, WholeScalesCentredAndShrinkBelowTheFrame) {
     int w, h;
     Letterbox lb;
   } cases[] = {
-      {640, 480, {0, 0, 640, 480}},     {1280, 960, {0, 0, 1280, 960}},
-      {1400, 1000, {60, 20, 1280, 960}}, {1919, 1079, {319, 59, 1280, 960}},
+      {640, 480, {0, 0, 640, 480}},       {1280, 960, {0, 0, 1280, 960}},
+      {1400, 1000, {60, 20, 1280, 960}},  {1919, 1079, {319, 59, 1280, 960}},
       {2000, 1000, {360, 20, 1280, 960}}, {640, 1000, {0, 260, 640, 480}},
-      {1279, 959, {319, 239, 640, 480}}, {3840, 2160, {640, 120, 2560, 1920}},
-      {320, 240, {0, 0, 320, 240}},     {400, 200, {67, 0, 266, 199}},
-      {0, 0, {0, 0, 640, 480}},         {-5, 100, {0, 0, 640, 480}},
+      {1279, 959, {319, 239, 640, 480}},  {3840, 2160, {640, 120, 2560, 1920}},
+      {320, 240, {0, 0, 320, 240}},       {400, 200, {67, 0, 266, 199}},
+      {0, 0, {0, 0, 640, 480}},           {-5, 100, {0, 0, 640, 480}},
   };
   for (auto& c : cases) {
     Letterbox lb = letterbox(c.w, c.h);
@@ -228,9 +239,9 @@ TEST(Letterbox, DrawablePointsToFramePixels) {
   struct {
     int dx, dy, fx, fy;
   } cases[] = {
-      {60, 20, 0, 0},       {61, 21, 0, 0},       {62, 22, 1, 1},       {700, 500, 320, 240},
-      {1339, 979, 639, 479}, {0, 0, 0, 0},        {59, 19, 0, 0},       {1340, 980, 639, 479},
-      {5000, -7, 639, 0},
+      {60, 20, 0, 0},       {61, 21, 0, 0},        {62, 22, 1, 1},
+      {700, 500, 320, 240}, {1339, 979, 639, 479}, {0, 0, 0, 0},
+      {59, 19, 0, 0},       {1340, 980, 639, 479}, {5000, -7, 639, 0},
   };
   for (auto& c : cases) {
     int fx = -1, fy = -1;
@@ -364,8 +375,7 @@ TEST_F(Input, EmptyPollWaitsAboutAsLongAsAsked) {
 class Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
-      GTEST_SKIP() << "no display";
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
     script_start({}, "");
     setenv("ORVINDALE_SCALE", "2", 1);
     ASSERT_TRUE(video_set_headless(false));
