@@ -152,14 +152,16 @@ int main(int argc, char** argv) {
               pct(woken, 0.5), pct(woken, 0.99), us(woken.back()));
   std::printf("all ticks:   min %.1f us, p50 %.1f us, p99 %.1f us, max %.1f us\n", us(all[0]),
               pct(all, 0.5), pct(all, 0.99), us(all.back()));
-  std::printf("count vs wall clock: %+.2f ticks (%+.1f us) after %.1f s, resyncs %llu; "
-              "deadline grid error %+.0f ns\n",
-              drift_ticks, drift_ticks / rate * 1e6, elapsed,
-              (unsigned long long)platform::pit_resyncs(), grid_ns);
+  std::printf(
+      "count vs wall clock: %+.2f ticks (%+.1f us) after %.1f s, resyncs %llu; "
+      "deadline grid error %+.0f ns\n",
+      drift_ticks, drift_ticks / rate * 1e6, elapsed, (unsigned long long)platform::pit_resyncs(),
+      grid_ns);
   // One line for scripts.
-  std::printf("RESULT p50_us=%.1f p99_us=%.1f max_us=%.1f all_p99_us=%.1f caught_up=%zu "
-              "drift_ticks=%.2f realtime=%d\n",
-              pct(woken, 0.5), pct(woken, 0.99), us(woken.back()), pct(all, 0.99),
-              n - woken.size(), drift_ticks, info.realtime ? 1 : 0);
+  std::printf(
+      "RESULT p50_us=%.1f p99_us=%.1f max_us=%.1f all_p99_us=%.1f caught_up=%zu "
+      "drift_ticks=%.2f realtime=%d\n",
+      pct(woken, 0.5), pct(woken, 0.99), us(woken.back()), pct(all, 0.99), n - woken.size(),
+      drift_ticks, info.realtime ? 1 : 0);
   return 0;
 }

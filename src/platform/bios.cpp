@@ -63,6 +63,8 @@ uint16_t bios_printer_port(int n) {
   }
 }
 
-uint8_t bios_shift_state() { return shift_flags(); }
+uint8_t bios_shift_state() {
+  return shift_flags();
+}
 
 }  // namespace platform

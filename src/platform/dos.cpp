@@ -61,7 +61,9 @@ bool missing_device(const char* path) {
   return std::strncmp(path, "/dev/", 5) == 0 && stat(path, &st) != 0;
 }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
 
 bool match(const char* p, const char* s) {
   // Iterative glob with one backtrack point: linear enough for names.
@@ -87,9 +89,12 @@ bool match(const char* p, const char* s) {
 
 uint8_t attributes_of(const char* dir, const char* name, const struct stat& st) {
   uint8_t a = 0;
-  if (S_ISDIR(st.st_mode)) a |= FA_DIREC;
-  else if (!S_ISREG(st.st_mode)) a |= FA_SYSTEM;
-  else a |= FA_ARCH;
+  if (S_ISDIR(st.st_mode))
+    a |= FA_DIREC;
+  else if (!S_ISREG(st.st_mode))
+    a |= FA_SYSTEM;
+  else
+    a |= FA_ARCH;
   if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) a |= FA_HIDDEN;
   char full[kMaxPath];
   if (std::snprintf(full, sizeof full, "%s/%s", dir, name) < int(sizeof full) &&
@@ -201,7 +206,9 @@ int dos_open(const char* path, int flags, int mode) {
   return fd;
 }
 
-int dos_creat(const char* path) { return dos_open(path, O_WRONLY | O_CREAT | O_TRUNC); }
+int dos_creat(const char* path) {
+  return dos_open(path, O_WRONLY | O_CREAT | O_TRUNC);
+}
 
 long dos_read(int fd, void* buf, size_t n) {
   ssize_t r;
@@ -322,7 +329,9 @@ int findfirst(const char* pattern, ffblk* blk, int attrib) {
   return search(blk);
 }
 
-int findnext(ffblk* blk) { return search(blk); }
+int findnext(ffblk* blk) {
+  return search(blk);
+}
 
 // ---- directories ----
 
@@ -340,7 +349,9 @@ int dos_chdir(const char* path) {
   return ::chdir(p) == 0 ? 0 : -1;
 }
 
-int dos_getcwd(char* buf, size_t size) { return ::getcwd(buf, size) ? 0 : -1; }
+int dos_getcwd(char* buf, size_t size) {
+  return ::getcwd(buf, size) ? 0 : -1;
+}
 
 const char* home_directory() {
   if (const char* h = std::getenv("HOME"); h && *h == '/') return h;

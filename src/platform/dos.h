@@ -87,8 +87,8 @@ bool dos_wildcard_match(const char* pattern, const char* name);
 
 // Turns backslashes into "/" in place.
 void to_host_path(char* path);
-int dos_chdir(const char* path);               // 0 or -1
-int dos_getcwd(char* buf, size_t size);        // 0 or -1 (too long, gone)
+int dos_chdir(const char* path);         // 0 or -1
+int dos_getcwd(char* buf, size_t size);  // 0 or -1 (too long, gone)
 // The user's home directory ($HOME, else the password entry, else "/").
 const char* home_directory();
 

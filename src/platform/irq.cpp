@@ -30,23 +30,30 @@ thread_local int if_count = 0;
 
 void default_isr() {}
 // What the BIOS does for a hardware interrupt nobody claimed: acknowledge.
-void default_master_isr() { outp(0x20, 0x20); }
+void default_master_isr() {
+  outp(0x20, 0x20);
+}
 void default_slave_isr() {
   outp(0xA0, 0x20);
   outp(0x20, 0x20);
 }
 // The BIOS timer handler. The time of day is read from the host clock
 // (bios_ticks), so all that is left for it is the acknowledgement.
-void bios_timer_isr() { outp(0x20, 0x20); }
+void bios_timer_isr() {
+  outp(0x20, 0x20);
+}
 
 struct VectorTable {
   std::atomic<isr_t> v[256];
   VectorTable() {
     for (int i = 0; i < 256; ++i) {
       isr_t h = default_isr;
-      if (i == 8) h = bios_timer_isr;
-      else if (i >= 9 && i <= 0x0F) h = default_master_isr;
-      else if (i >= 0x70 && i <= 0x77) h = default_slave_isr;
+      if (i == 8)
+        h = bios_timer_isr;
+      else if (i >= 9 && i <= 0x0F)
+        h = default_master_isr;
+      else if (i >= 0x70 && i <= 0x77)
+        h = default_slave_isr;
       v[i].store(h, std::memory_order_relaxed);
     }
   }
@@ -201,7 +208,9 @@ void enable() {
   --if_count;
 }
 
-bool interrupts_disabled() { return if_count > 0; }
+bool interrupts_disabled() {
+  return if_count > 0;
+}
 
 isr_t getvect(int vector) {
   return vectors().v[vector & 0xFF].load(std::memory_order_acquire);

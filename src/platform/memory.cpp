@@ -75,6 +75,8 @@ void* far_malloc(uint64_t bytes) {
   return std::malloc(size_t(bytes));
 }
 
-void far_free(void* block) { std::free(block); }
+void far_free(void* block) {
+  std::free(block);
+}
 
 }  // namespace platform

@@ -58,7 +58,9 @@ int64_t now_ns() {
   return int64_t(ts.tv_sec) * kNs + ts.tv_nsec;
 }
 
-uint32_t effective(uint32_t reload) { return reload == 0 ? 65536 : reload; }
+uint32_t effective(uint32_t reload) {
+  return reload == 0 ? 65536 : reload;
+}
 
 // Port state of one counter. Guarded by port_mutex; the values other
 // threads need are mirrored in the atomics below.
@@ -136,7 +138,8 @@ void tick_main() {
   ask_for_realtime();
   int latency_fd = hold_cpu_latency();
   uint32_t gen = generation0.load(std::memory_order_acquire);
-  uint64_t divisor = std::max(effective(reload[0].load(std::memory_order_relaxed)), kMinTickDivisor);
+  uint64_t divisor =
+      std::max(effective(reload[0].load(std::memory_order_relaxed)), kMinTickDivisor);
   int64_t anchor = now_ns();
   uint64_t counts = divisor;
   int64_t next = anchor + period_ns(counts);
@@ -177,7 +180,9 @@ void tick_main() {
   if (latency_fd >= 0) ::close(latency_fd);
 }
 
-void stop_at_exit() { pit_stop(); }
+void stop_at_exit() {
+  pit_stop();
+}
 
 // ---- speaker ----
 
@@ -238,7 +243,8 @@ uint16_t current_count(int ch) {
   if (ch == 0 && running.load(std::memory_order_relaxed))
     return count_now(div, deadline_next.load(std::memory_order_relaxed) - now_ns());
   int64_t since = now_ns() - programmed2_ns.load(std::memory_order_relaxed);
-  uint64_t elapsed = uint64_t((static_cast<unsigned __int128>(since < 0 ? 0 : since) * kPitHz) / kNs);
+  uint64_t elapsed =
+      uint64_t((static_cast<unsigned __int128>(since < 0 ? 0 : since) * kPitHz) / kNs);
   return uint16_t(div - elapsed % div);
 }
 
@@ -267,16 +273,25 @@ void pit_stop() {
   tick_thread.join();
 }
 
-bool pit_running() { return running.load(std::memory_order_acquire); }
-uint64_t pit_tick_count() { return ticks.load(std::memory_order_relaxed); }
+bool pit_running() {
+  return running.load(std::memory_order_acquire);
+}
+uint64_t pit_tick_count() {
+  return ticks.load(std::memory_order_relaxed);
+}
 uint32_t pit_divisor(int channel) {
   return channel >= 0 && channel < 3 ? effective(reload[channel].load(std::memory_order_relaxed))
                                      : 0;
 }
-int64_t pit_tick_deadline_ns() { return deadline_now.load(std::memory_order_relaxed); }
-uint64_t pit_resyncs() { return resyncs.load(std::memory_order_relaxed); }
+int64_t pit_tick_deadline_ns() {
+  return deadline_now.load(std::memory_order_relaxed);
+}
+uint64_t pit_resyncs() {
+  return resyncs.load(std::memory_order_relaxed);
+}
 PitThreadInfo pit_thread_info() {
-  return {info_realtime.load(std::memory_order_relaxed), info_locked.load(std::memory_order_relaxed),
+  return {info_realtime.load(std::memory_order_relaxed),
+          info_locked.load(std::memory_order_relaxed),
           info_priority.load(std::memory_order_relaxed)};
 }
 

@@ -53,7 +53,9 @@ void speaker_close();
 uint32_t speaker_frequency_hz();
 
 // For the port bus (irq.cpp).
-inline bool is_pit_port(uint16_t port) { return (port >= 0x40 && port <= 0x43) || port == 0x61; }
+inline bool is_pit_port(uint16_t port) {
+  return (port >= 0x40 && port <= 0x43) || port == 0x61;
+}
 uint8_t pit_port_read(uint16_t port);
 void pit_port_write(uint16_t port, uint8_t value);
 

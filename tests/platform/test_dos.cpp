@@ -69,7 +69,9 @@ TEST_F(Dir, WildcardsMatchWhateverTheCase) {
       {"s?ng.*", 0, {"SONG.MID", "sang.kmf"}},
       {"s??g.kmf", 0, {"sang.kmf"}},
       {"*.*", 0, {"SONG.MID", "notes.txt", "other.Mid", "sang.kmf"}},
-      {"*", FA_DIREC, {".", "..", "SONG.MID", "Sub.Mid", "demos", "notes.txt", "other.Mid", "sang.kmf"}},
+      {"*",
+       FA_DIREC,
+       {".", "..", "SONG.MID", "Sub.Mid", "demos", "notes.txt", "other.Mid", "sang.kmf"}},
       {"*o*", 0, {"SONG.MID", "notes.txt", "other.Mid"}},
       {"song.mi", 0, {}},
       {"?", FA_DIREC, {"."}},
@@ -173,9 +175,9 @@ TEST_F(Critical, OnlyHardwareErrorsAreCritical) {
     int error;
     bool disk, device;
   };
-  for (Case c : {Case{EIO, true, true}, Case{ENOSPC, true, true}, Case{EROFS, true, true},
-                 Case{ENOENT, false, true}, Case{EACCES, false, false},
-                 Case{EISDIR, false, false}}) {
+  for (Case c :
+       {Case{EIO, true, true}, Case{ENOSPC, true, true}, Case{EROFS, true, true},
+        Case{ENOENT, false, true}, Case{EACCES, false, false}, Case{EISDIR, false, false}}) {
     EXPECT_EQ(is_critical_error(c.error, true), c.disk) << c.error;
     EXPECT_EQ(is_critical_error(c.error, false), c.device) << c.error;
   }

@@ -97,7 +97,9 @@ TEST_F(Pic, MaskedRequestWaitsInIrrAndRunsWhenUnmasked) {
   EXPECT_EQ(read_irr(0x20) & 0x20, 0);
 }
 
-void count_a_no_eoi() { calls_a++; }
+void count_a_no_eoi() {
+  calls_a++;
+}
 void count_b_eoi() {
   calls_b++;
   outp(0x20, 0x20);

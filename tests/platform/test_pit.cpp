@@ -67,7 +67,9 @@ class Timer : public ::testing::Test {
   }
 };
 
-constexpr double rate_of(uint32_t divisor) { return double(kPitHz) / divisor; }
+constexpr double rate_of(uint32_t divisor) {
+  return double(kPitHz) / divisor;
+}
 
 TEST_F(Timer, ProgrammingChannel0StartsTicksAtTheDivisorRate) {
   program_channel0(4970);
