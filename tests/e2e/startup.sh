@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Start-up and shut-down of the real program, headless and scripted: the
+# setup-file failures, the interface question, Quit answered Cancel and OK.
+set -uo pipefail
+prog=$1
+data=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export ORVINDALE_VIDEO=headless SDL_AUDIODRIVER=dummy
+fail=0
+check() {  # name, expected output, expected status, actual output, actual status
+  if [ "$4" != "$2" ] || [ "$5" != "$3" ]; then
+    echo "FAIL $1: status $5 (want $3), output:"; printf '%s\n' "$4"
+    echo "want:"; printf '%s\n' "$2"
+    fail=1
+  else
+    echo "ok   $1"
+  fi
+}
+
+out=$(timeout 20 "$prog" </dev/null 2>&1); st=$?
+check "no setup file" $'File not found - orviset.dat\nCheck that this file is in Orvindale directory' 0 "$out" $st
+
+head -n 14 "$data/orviset.dat" > orviset.dat
+out=$(timeout 20 "$prog" </dev/null 2>&1); st=$?
+check "setup file of 14 lines" "Error reading orviset.dat" 0 "$out" $st
+
+# An interface that cannot be set up: the report and the question.
+sed '2s/.*/KEY MS-101\r/; 5s/.*/COM1\r/' "$data/orviset.dat" > orviset.dat
+out=$(echo n | ORVINDALE_COM1=/nonexistent/tty timeout 20 "$prog" 2>&1); st=$?
+case "$out" in
+  *"MIDI Interface Error"*"Interface: KEY MS-101"*"Interface port: COM1"*"Interface speed comp: 10"*"(Y or N)? "*) echo "ok   interface report" ;;
+  *) echo "FAIL interface report:"; printf '%s\n' "$out"; fail=1 ;;
+esac
+[ $st -eq 0 ] || { echo "FAIL answering N: status $st"; fail=1; }
+
+# Y goes on with no interface; the script then quits through the question,
+# first cancelled, then confirmed.
+cat > script.txt <<'SCRIPT'
+key Space
+shot empty.png
+key Alt-Q
+shot question.png
+key Esc
+key Alt-Q
+key Enter
+SCRIPT
+out=$(echo y | ORVINDALE_COM1=/nonexistent/tty ORVINDALE_SCRIPT=script.txt timeout 30 "$prog" 2>&1); st=$?
+[ $st -eq 0 ] || { echo "FAIL Y then Quit: status $st"; printf '%s\n' "$out"; fail=1; }
+[ -s empty.png ] && [ -s question.png ] && ! cmp -s empty.png question.png \
+  && echo "ok   question shown and quit confirmed" || { echo "FAIL no shots or no question"; fail=1; }
+
+# A valid file: straight in; Cancel keeps the program running until the
+# script's own quit.
+cp "$data/orviset.dat" .
+printf 'key Space\nkey Alt-Q\nkey Esc\nshot after.png\nquit\n' > script.txt
+out=$(ORVINDALE_SCRIPT=script.txt timeout 30 "$prog" </dev/null 2>&1); st=$?
+[ $st -eq 0 ] && [ -s after.png ] && echo "ok   cancelled quit keeps running" || { echo "FAIL cancel: $st"; printf '%s\n' "$out"; fail=1; }
+
+# A malformed script line stops the program and names the line.
+printf 'key Space\nfrobnicate 1 2\n' > script.txt
+out=$(ORVINDALE_SCRIPT=script.txt timeout 30 "$prog" </dev/null 2>&1); st=$?
+case "$out" in *"script.txt:2"*) [ $st -ne 0 ] && echo "ok   malformed script line" ;; *) echo "FAIL malformed script: $st $out"; fail=1 ;; esac
+
+exit $fail
