@@ -256,6 +256,9 @@ bool video_graphics_on() {
 bool video_sdl_active() {
   return window != nullptr;
 }
+SDL_Window* video_window() {
+  return window;
+}
 
 bool video_needs_present() {
   return dirty.load(std::memory_order_relaxed) || (window && window_stale);

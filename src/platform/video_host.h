@@ -5,6 +5,7 @@
 #include <vector>
 
 union SDL_Event;
+struct SDL_Window;
 
 namespace platform {
 
@@ -25,6 +26,7 @@ int window_scale_for(int usable_w, int usable_h);
 
 // The window exists and SDL's event queue is ours to read.
 bool video_sdl_active();
+SDL_Window* video_window();  // null without one
 // A window point (as SDL reports the mouse) -> frame pixel.
 void video_window_to_frame(int wx, int wy, int* fx, int* fy);
 // The window point at the middle of a frame pixel (for warping the mouse).

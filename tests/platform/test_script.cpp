@@ -153,7 +153,11 @@ TEST(ScriptParse, MalformedLinesNameTheLine) {
   }
 }
 
+// The children of these death tests start afresh: a forked copy of a
+// process that has had a window would take the parent's display
+// connection down with it at exit.
 TEST(ScriptFile, UnreadableOrMalformedEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   std::string path = temp_path("bad.txt");
   {
     std::ofstream f(path);
@@ -319,6 +323,7 @@ TEST_F(ScriptRun, ShotWritesWhatWasDrawnBeforeIt) {
 }
 
 TEST_F(ScriptRun, QuitEndsTheProgramCleanly) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   start("key a\nquit\nkey b\n");
   HostEvent e;
   ASSERT_TRUE(poll_host_event(e, 1));
@@ -326,6 +331,7 @@ TEST_F(ScriptRun, QuitEndsTheProgramCleanly) {
 }
 
 TEST_F(ScriptRun, UnwritableShotEndsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   start("shot /nonexistent/dir/x.png\n");
   HostEvent e;
   EXPECT_EXIT(poll_host_event(e, 1), ::testing::ExitedWithCode(2),

@@ -422,7 +422,7 @@ TEST_F(Window, ShowsTheFrameScaledLetterboxedWithThePointer) {
   EXPECT_EQ(at(2 * 101 + 1, 2 * 52 + 1, 1280), 0xFFFFFFu);
   EXPECT_NE(frame()[52 * kScreenW + 101], 15);
 
-  SDL_Window* w = SDL_GetWindowFromID(1);
+  SDL_Window* w = video_window();
   ASSERT_NE(w, nullptr);
   SDL_SetWindowSize(w, 1400, 1000);
   ASSERT_TRUE(settle(1400, 1000, &px)) << "the window did not take the new size";
