@@ -48,8 +48,27 @@ int16_t get_from_popup(int width, int height, const char* title, int buttons, po
 void make_popup_hot_spot(int x1, int y1, int x2, int y2, int code);
 void draw_x(int x, int y, int erase);
 void draw_pu_box_cursor(int erase, int item, int left, int bottom);
+// A text field and its label at (x, y), with its hot spot.
+void draw_popup_text(int x, int y, int font, const char* text, const char* label, int width,
+                     int code);
+// A flip field: label, value (the text as shown) and arrows, with three hot
+// spots; gap_and_code holds the gap in its low and the id in its high 16 bits.
+void draw_popup_plus_minus(int x, int y, int font, const char* text, int width, const char* label,
+                           int32_t gap_and_code);
 
-// The items of the open dialog and its focused item, for the field editors.
+// Where an item's value starts, from the item's x: after the label and the
+// gap of a flip field, or 20 units after the label of a text field.
+int popup_value_offset(const popup_item& item);
+// From a flip field's value start to its arrows box.
+int popup_arrows_offset(int width);
+
+// Called whenever a dialog or its field editor is about to wait for input
+// (background work; tests look at the screen and feed the next input from
+// it). Null for none.
+void set_popup_idle(void (*fn)());
+void popup_idle();
+
+// The focused item of the open dialog.
 extern int popup_focus;
 
 }  // namespace ui
