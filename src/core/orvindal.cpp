@@ -160,7 +160,7 @@ void clear_work_area() {
   toolkit::mouse_show_crsr();
 }
 
-void leave(int code) {
+[[noreturn]] void leave(int code) {
   toolkit::halt_q();
   store::free_event_array();
   restore_break_handlers();
