@@ -1,0 +1,685 @@
+#include "files/file_io.h"
+
+#include <bit>
+#include <cstdio>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "files/kmftomid.h"
+#include "files/report.h"
+#include "files/tempfile.h"
+#include "platform/dos.h"
+#include "store/debug.h"
+#include "store/goto.h"
+#include "store/report.h"
+#include "store/song.h"
+
+namespace files {
+
+using store::data_top;
+using store::event_rec;
+using store::eventp;
+using store::sd;
+using store::td;
+
+char current_path[4096] = "";
+
+namespace {
+
+constexpr uint8_t kEndRecord[3] = {store::kEndOfTrack, 0xFF, 0xFF};
+
+// ---- SMF times ----
+
+// File units to ticks: units * 120 / division, with the fraction reduced so
+// that the usual divisions (96, 240, 480, 960 ...) need only a shift.
+struct time_scale {
+  uint32_t num = 1;
+  uint32_t den = 1;
+  int shift = 0;
+  bool pow2 = true;
+} scale;
+
+void set_scale(uint16_t division) {
+  uint32_t g = std::gcd(uint32_t(store::kTicksPerQuarter), uint32_t(division));
+  scale.num = store::kTicksPerQuarter / g;
+  scale.den = division / g;
+  scale.pow2 = std::has_single_bit(scale.den);
+  scale.shift = std::countr_zero(scale.den);
+}
+inline uint64_t scaled(uint32_t units) {
+  uint64_t x = uint64_t(units) * scale.num;
+  return scale.pow2 ? x >> scale.shift : x / scale.den;
+}
+// 0xFFFFFFFF marks an empty slot, so the latest time a record may have is
+// one less.
+inline uint32_t to_ticks(uint32_t units) {
+  uint64_t t = scaled(units);
+  return t > 0xFFFFFFFEu ? 0xFFFFFFFEu : uint32_t(t);
+}
+inline uint16_t to_duration(uint32_t units) {
+  uint64_t d = scaled(units);
+  return d > 0xFFFF ? 0xFFFF : uint16_t(d);
+}
+
+// ---- note pairing ----
+//
+// A note-on is stored at once, before its note-off is known. Until then its
+// record keeps the note-on's time in file units, and its duration, status
+// and data1 bytes (which the list it is on implies) hold a link to the
+// previous note-on of the same channel and key still waiting. A note-off
+// ends every note-on waiting on its key: each takes the first matching
+// note-off after it, so overlapping notes of one key share it. Whatever
+// still waits at the end of the track runs to the last event before the end.
+
+int reading_track;                // track number being filled
+uint32_t pending_head[16][128];   // record index + 1 of the newest waiting note-on
+uint32_t pending_count;
+
+void end_notes(uint32_t head, uint8_t ch, uint8_t key, uint32_t off_units) {
+  for (uint32_t i = head; i != 0;) {
+    event_rec& r = data_top[i - 1];
+    uint32_t next = uint32_t(r.duration) | uint32_t(r.status) << 16 | uint32_t(r.data1) << 24;
+    uint32_t on = r.time;
+    r.time = to_ticks(on);
+    r.duration = to_duration(off_units - on);
+    r.status = uint8_t(0x90 | ch);
+    r.data1 = key;
+    --pending_count;
+    i = next;
+  }
+}
+
+inline void note_off(uint8_t ch, uint8_t key, uint32_t units) {
+  uint32_t& head = pending_head[ch][key];
+  if (head) {
+    end_notes(head, ch, key, units);
+    head = 0;
+  }
+}
+
+void end_all_notes(uint32_t units) {
+  for (uint8_t ch = 0; ch < 16 && pending_count; ++ch)
+    for (uint8_t key = 0; key < 128; ++key) note_off(ch, key, units);
+}
+
+void copy_text(char* target, size_t max, const uint8_t* data, uint32_t length) {
+  size_t n = 0;
+  while (n < max && n < length && data[n]) {
+    target[n] = char(data[n]);
+    ++n;
+  }
+  target[n] = 0;
+}
+
+bool valid_meter(int num, int den) {
+  for (int i = 0; i < store::sizeof_time_sig_table; ++i)
+    if (store::time_sig_num_table[i] == num && store::time_sig_den_table[i] == den) return true;
+  return false;
+}
+
+int meta_event(uint8_t type, const uint8_t* data, uint32_t length, uint32_t before,
+               uint32_t units) {
+  switch (type) {
+    case 0x01:
+    case 0x03: {
+      char* target = reading_track == 0 ? sd.title : sd.tracks[reading_track].name;
+      size_t max = reading_track == 0 ? 32 : 20;
+      if (type == 0x01 && target[0]) return 0;
+      copy_text(target, max, data, length);
+      return 0;
+    }
+    case 0x2F:
+      end_all_notes(before);
+      td = event_rec{to_ticks(units), 0, store::kEndOfTrack, 0xFF, 0xFF};
+      return 1;
+    case 0x51:
+      if (length >= 3) {
+        uint32_t us = uint32_t(data[0]) << 16 | uint32_t(data[1]) << 8 | data[2];
+        uint32_t bpm = us ? 60000000u / us : 240;
+        sd.tempo = int16_t(bpm < 8 ? 8 : bpm > 240 ? 240 : bpm);
+      }
+      return 0;
+    case 0x58:
+      if (length >= 3) {
+        int num = data[0];
+        int den = data[1] <= 14 ? 1 << data[1] : 0;
+        if (!valid_meter(num, den)) num = den = 4;
+        sd.numerator = int16_t(num);
+        sd.denominator = int16_t(den);
+        sd.clocks_per_click = data[2];
+      }
+      return 0;
+    case 0x59:
+      // Keys beyond seven sharps or flats have no name to show.
+      if (length >= 1 && int8_t(data[0]) >= -7 && int8_t(data[0]) <= 7)
+        sd.key_sig = int8_t(data[0]);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace
+
+int get_midi_event(uint32_t* file_time, smf_track* track) {
+  int kind;
+  uint32_t delta, length;
+  uint8_t status = 0;
+  const uint8_t* data;
+  uint32_t before = *file_time;
+  read_next_event(track, &kind, &delta, &status, &data, &length);
+  uint32_t units = before + delta;
+  if (units < before) units = 0xFFFFFFFF;  // times saturate rather than wrap
+  *file_time = units;
+  switch (kind) {
+    case kind_channel: {
+      uint8_t hi = status & 0xF0, ch = status & 0x0F;
+      uint8_t d1 = data[0] & 0x7F;
+      uint8_t d2 = length == 2 ? data[1] & 0x7F : 0;
+      if (hi == 0x80 || (hi == 0x90 && d2 == 0)) {
+        note_off(ch, d1, units);
+        return 0;
+      }
+      if (hi == 0x90) {
+        uint32_t link = pending_head[ch][d1];
+        td = event_rec{units, uint16_t(link), uint8_t(link >> 16), uint8_t(link >> 24), d2};
+        pending_head[ch][d1] = uint32_t(eventp - data_top) + 1;
+        ++pending_count;
+        return 1;
+      }
+      td = event_rec{to_ticks(units), 0, status, d1, d2};
+      return 1;
+    }
+    case kind_meta:
+      return meta_event(status, data, length, before, units);
+    case kind_none:  // the chunk ended without an end-of-track event
+      end_all_notes(units);
+      td = event_rec{to_ticks(units), 0, store::kEndOfTrack, 0xFF, 0xFF};
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+namespace {
+
+int rd_smf_file(smf_file* f, const char* path) {
+  if (f->format != 0 && f->format != 1) {
+    report.msg_smf_format_err();
+    return -1;
+  }
+  if (f->division & 0x8000) {
+    report.msg_sempte_err();
+    return 0;
+  }
+  if (f->division == 0) {  // no time base: nothing could be placed
+    report.msg_smf_open_err(path);
+    return -1;
+  }
+  set_scale(f->division);
+  sd.title[0] = 0;
+  store::clear_tracks();
+  int first, count;
+  if (f->format == 1) {
+    eventp = data_top;
+    count = f->ntrks < store::kNumTracks ? f->ntrks : store::kNumTracks;
+    first = 0;
+  } else {
+    store::init_struct();
+    eventp = sd.next_free;
+    count = 1;
+    first = 1;
+  }
+  sd.num_tracks = int16_t(first + count);
+  store::put_active_tracks();
+  if (count == 0) {
+    report.msg_smf_open_track_err();
+    store::init_new_seq();
+    return -1;
+  }
+  std::memset(pending_head, 0, sizeof pending_head);
+  pending_count = 0;
+  uint64_t total = 0;
+  for (int i = 0; i < count; ++i) {
+    reading_track = first + i;
+    smf_track* t = open_track(f, i);
+    if (!t) {
+      report.msg_smf_open_track_err();
+      store::init_new_seq();
+      return -1;
+    }
+    store::track_rec& tr = sd.tracks[reading_track];
+    tr.name[0] = 0;
+    tr.play = 1;
+    tr.start_td = eventp;
+    uint32_t units = 0, n = 0;
+    while (!t->end_of_track) {
+      if (!get_midi_event(&units, t)) continue;
+      bool full = eventp >= store::data_end;
+      if (!full) {
+        *eventp++ = td;
+        ++n;
+        ++total;
+        full = total + 10 >= store::data_array_size;
+      }
+      if (full) {
+        close_track(t);
+        store::report.msg_out_of_array_err();
+        store::FILE_LOADED = 0;
+        store::new_seq();
+        return -1;
+      }
+    }
+    tr.end_td = eventp - 1;
+    tr.num_events = n;
+    close_track(t);
+  }
+  sd.tracks[1].current_mark = 1;
+  sd.next_free = eventp;
+  return 0;
+}
+
+}  // namespace
+
+int rd_smf(const char* path) {
+  smf_file* f = open_std_mfile(path);
+  if (!f) {
+    report.msg_smf_open_err(path);
+    return -1;
+  }
+  int r = rd_smf_file(f, path);
+  close_std_mfile(f);
+  return r;
+}
+
+int rd_smf_mem(const uint8_t* bytes, size_t size, const char* name) {
+  smf_file* f = open_std_mfile_mem(bytes, size);
+  if (!f) {
+    report.msg_smf_open_err(name);
+    return -1;
+  }
+  int r = rd_smf_file(f, name);
+  close_std_mfile(f);
+  return r;
+}
+
+// ---- the native file ----
+
+namespace {
+
+constexpr size_t kKmfHeader = 260;
+constexpr size_t kKmfTrackHeader = 45;
+constexpr const char* kKmfVersion = "ORVINDALE 1.00";
+
+int16_t get16(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
+void put16(uint8_t* p, int16_t v) {
+  p[0] = uint8_t(v);
+  p[1] = uint8_t(uint16_t(v) >> 8);
+}
+void put32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+}
+int16_t clamp16(int16_t v, int lo, int hi, int otherwise) {
+  return v < lo || v > hi ? int16_t(otherwise) : v;
+}
+
+// Bytes of a .kmf file, from memory or read from a file in large pieces.
+struct kmf_source {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t pos = 0;
+  FILE* f = nullptr;
+  std::vector<uint8_t> buf;
+
+  const uint8_t* peek(size_t n) {
+    if (size - pos >= n) return data + pos;
+    if (!f) return nullptr;
+    if (buf.empty()) buf.resize(1 << 16);
+    size_t left = size - pos;
+    if (left) std::memmove(buf.data(), data + pos, left);
+    data = buf.data();
+    pos = 0;
+    size = left;
+    while (size < n) {
+      size_t got = platform::dos_fread(buf.data() + size, 1, buf.size() - size, f);
+      if (got == 0) return nullptr;
+      size += got;
+    }
+    return data;
+  }
+  void skip(size_t n) { pos += n; }
+};
+
+int kmf_read_error() {
+  report.msg_file_read_err();
+  store::init_new_seq();
+  return -1;
+}
+
+int rd_kmf_source(kmf_source& src) {
+  const uint8_t* h = src.peek(kKmfHeader);
+  if (!h) {
+    report.msg_file_read_err();
+    return -1;
+  }
+  copy_text(sd.version, 20, h, 21);
+  copy_text(sd.title, 32, h + 21, 33);
+  sd.clocks_per_click = get16(h + 54);
+  sd.tempo = get16(h + 56);
+  sd.key_sig = clamp16(get16(h + 58), -7, 7, 0);
+  sd.reserved = get16(h + 60);
+  sd.numerator = get16(h + 62);
+  sd.denominator = get16(h + 64);
+  if (sd.tempo < 8) sd.tempo = 8;
+  if (sd.tempo > 240) sd.tempo = 240;
+  if (!valid_meter(sd.numerator, sd.denominator)) sd.numerator = sd.denominator = 4;
+  for (int c = 0; c < 16; ++c) {
+    const uint8_t* s = h + 66 + c * 12;
+    store::channel_strip& st = store::ssc[c];
+    st.volume = clamp16(get16(s), 0, 127, 100);
+    st.play = get16(s + 2);
+    st.solo = get16(s + 4);
+    st.pan = clamp16(get16(s + 6), 0, 127, 64);
+    st.reverb = clamp16(get16(s + 8), 0, 127, 0);
+    st.chorus = clamp16(get16(s + 10), 0, 127, 0);
+  }
+  int blocks = get16(h + 258);
+  src.skip(kKmfHeader);
+  if (blocks < 1 || blocks > store::kNumTracks) return kmf_read_error();
+
+  store::clear_tracks();
+  event_rec* cursor = data_top;
+  uint64_t total = 0;
+  int last = -1, with_data = 0;
+  for (int b = 0; b < blocks; ++b) {
+    const uint8_t* th = src.peek(kKmfTrackHeader);
+    if (!th) return kmf_read_error();
+    int n = get16(th);
+    uint8_t has = th[24];
+    // Blocks come in ascending track order, the conductor first with data.
+    if (n < 0 || n >= store::kNumTracks || n <= last || has > 1 || (b == 0 && (n != 0 || !has)))
+      return kmf_read_error();
+    last = n;
+    store::track_rec& t = sd.tracks[n];
+    copy_text(t.name, 20, th + 2, 21);
+    t.current_mark = th[23];
+    t.active = has;
+    t.solo = th[25];
+    t.play = th[26];
+    t.transpose = get16(th + 27);
+    t.velocity = get16(th + 29);
+    t.reserved1 = get16(th + 31);
+    t.reserved2 = get16(th + 33);
+    t.channel = clamp16(get16(th + 35), 0, 16, 0);
+    t.bank = clamp16(get16(th + 37), 0, 128, 128);
+    t.patch = clamp16(get16(th + 39), 0, 128, 0);
+    t.start_td = t.end_td = nullptr;
+    t.num_events = 0;
+    src.skip(kKmfTrackHeader);
+    if (!has) continue;
+    t.start_td = cursor;
+    uint32_t count = 0;
+    for (;;) {
+      const uint8_t* p = src.peek(9);
+      if (!p) return kmf_read_error();
+      event_rec r;
+      std::memcpy(&r, p, sizeof r);
+      src.skip(9);
+      bool end = r.status == store::kEndOfTrack;
+      if (r.time == store::kEmptySlotTime || (!end && (r.status < 0x80 || r.status > 0xEF)))
+        return kmf_read_error();
+      *cursor++ = r;
+      ++count;
+      if (++total >= store::data_array_size) {
+        store::report.msg_out_of_array_err();
+        store::FILE_LOADED = 0;
+        store::new_seq();
+        return 0;
+      }
+      if (end) break;
+    }
+    t.end_td = cursor - 1;
+    t.num_events = count;
+    ++with_data;
+  }
+  // Named tracks without data have a block too; only tracks with data count.
+  sd.num_tracks = int16_t(with_data);
+  sd.next_free = cursor;
+  return 0;
+}
+
+}  // namespace
+
+int rd_kmf(const char* path) {
+  FILE* f = platform::dos_fopen(path, "rb");
+  if (!f) {
+    report.msg_file_open_err(path);
+    return -1;
+  }
+  kmf_source src;
+  src.f = f;
+  int r = rd_kmf_source(src);
+  platform::dos_fclose(f);
+  return r;
+}
+
+int rd_kmf_mem(const uint8_t* bytes, size_t size) {
+  kmf_source src;
+  src.data = bytes;
+  src.size = size;
+  return rd_kmf_source(src);
+}
+
+int save_kmf(const char* path) {
+  temp_file out;
+  if (open_temp(out, path) != 0) {
+    store::report.clear_message();
+    report.msg_file_open_err(path);
+    store::report.clear_message();
+    return -1;
+  }
+  auto has_data = [](const store::track_rec& t) { return t.num_events != 0 && t.start_td; };
+  uint8_t h[kKmfHeader] = {};
+  std::memcpy(h, kKmfVersion, std::strlen(kKmfVersion));
+  std::strncpy(reinterpret_cast<char*>(h + 21), sd.title, 32);
+  put16(h + 54, sd.clocks_per_click);
+  put16(h + 56, sd.tempo);
+  put16(h + 58, sd.key_sig);
+  put16(h + 60, sd.reserved);
+  put16(h + 62, sd.numerator);
+  put16(h + 64, sd.denominator);
+  for (int c = 0; c < 16; ++c) {
+    uint8_t* s = h + 66 + c * 12;
+    const store::channel_strip& st = store::ssc[c];
+    put16(s, st.volume);
+    put16(s + 2, st.play);
+    put16(s + 4, st.solo);
+    put16(s + 6, st.pan);
+    put16(s + 8, st.reverb);
+    put16(s + 10, st.chorus);
+  }
+  int16_t blocks = 0;
+  for (const store::track_rec& t : sd.tracks)
+    if (has_data(t) || t.name[0]) ++blocks;
+  put16(h + 258, blocks);
+  temp_write(out, h, sizeof h);
+  for (int n = 0; n < store::kNumTracks; ++n) {
+    const store::track_rec& t = sd.tracks[n];
+    bool data = has_data(t);
+    if (!data && !t.name[0]) continue;
+    uint8_t th[kKmfTrackHeader] = {};
+    put16(th, int16_t(n));
+    std::strncpy(reinterpret_cast<char*>(th + 2), t.name, 20);
+    th[23] = t.current_mark;
+    th[24] = data ? 1 : 0;
+    th[25] = t.solo;
+    th[26] = t.play;
+    put16(th + 27, t.transpose);
+    put16(th + 29, t.velocity);
+    put16(th + 31, t.reserved1);
+    put16(th + 33, t.reserved2);
+    put16(th + 35, t.channel);
+    put16(th + 37, t.bank);
+    put16(th + 39, t.patch);
+    put32(th + 41, t.num_events);
+    temp_write(out, th, sizeof th);
+    if (!data) continue;
+    const event_rec* r = t.start_td;
+    while (r < store::data_end) {
+      bool last = r->status == store::kEndOfTrack || r->time == store::kEmptySlotTime;
+      ++r;
+      if (last) break;
+    }
+    temp_write(out, t.start_td, size_t(r - t.start_td) * sizeof(event_rec));
+  }
+  if (commit_temp(out) != 1) {
+    store::report.clear_message();
+    report.msg_file_write_err();
+    store::report.clear_message();
+    return -1;
+  }
+  store::report.clear_menus();
+  return 1;
+}
+
+int filexist(const char* path) {
+  static platform::ffblk blk;
+  return platform::findfirst(path, &blk,
+                             platform::FA_DIREC | platform::FA_HIDDEN | platform::FA_SYSTEM) == 0
+             ? 1
+             : 0;
+}
+
+// ---- commands ----
+
+bool has_extension(const char* path, const char* ext) {
+  size_t n = std::strlen(path), e = std::strlen(ext);
+  if (n < e) return false;
+  for (size_t i = 0; i < e; ++i) {
+    char a = path[n - e + i], b = ext[i];
+    if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+    if (a != b) return false;
+  }
+  return true;
+}
+
+namespace {
+
+const char* base_name(const char* path) {
+  const char* b = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '/' || *p == '\\') b = p + 1;
+  return b;
+}
+
+void set_current_file(const char* path) {
+  std::snprintf(store::current_file, sizeof store::current_file, "%s", base_name(path));
+}
+
+}  // namespace
+
+void finish_load(bool native) {
+  store::report.set_popup_defaults();
+  store::report.setup_note_table();
+  store::set_time_base();
+  store::find_highest_time();
+  store::debug_check_song_struct("load", "FILE_IO", 1479);
+  store::TRACKDATA = 1;
+  store::now_time = 0;
+  store::report.clear_message();
+  store::report.clear_menus();
+  store::report.draw_status_area();
+  store::report.show_from_time();
+  store::report.show_thru_time();
+  store::report.show_now_time();
+  store::get_active_tracks();
+  for (int i = 1; i < store::kNumTracks; ++i) {
+    const store::track_rec& t = sd.tracks[i];
+    store::track_row& row = store::tc[i];
+    row = store::track_row{};
+    row.bank = 128;
+    if (!t.name[0] && !t.start_td) continue;
+    std::memcpy(row.name, t.name, sizeof row.name);
+    if (native) {
+      row.current_mark = t.current_mark;
+      row.solo = t.solo;
+      row.play = t.play;
+      row.transpose = t.transpose;
+      row.velocity = t.velocity;
+      row.reserved1 = t.reserved1;
+      row.reserved2 = t.reserved2;
+      row.channel = t.channel;
+      row.bank = t.bank;
+      row.patch = t.patch;
+    } else {
+      row.play = 1;
+    }
+  }
+  store::report.draw_screen();
+  store::report.show_used();
+  store::FILE_LOADED = 1;
+}
+
+int load(const char* given) {
+  char path[sizeof current_path];
+  if (!given || !*given) {
+    if (!report.select_file(path, sizeof path)) return 0;
+  } else {
+    std::snprintf(path, sizeof path, "%s", given);
+  }
+  if (store::FILE_LOADED == 1 && store::report.msg_load_warning() != 1) return 0;
+  report.msg_loading_file();
+  store::init_new_seq();
+  set_current_file(path);
+  store::report.draw_status_area();
+  bool native = has_extension(path, ".kmf");
+  int r = native ? rd_kmf(path) : rd_smf(path);
+  if (r == -1) {
+    store::report.clear_message();
+    store::report.clear_menus();
+    std::strcpy(store::current_file, "NONE");
+    current_path[0] = 0;
+    store::report.draw_status_area();
+    return -1;
+  }
+  finish_load(native);
+  std::snprintf(current_path, sizeof current_path, "%s", path);
+  return 1;
+}
+
+void load_it() {
+  load("");
+  store::testall("load_it", "FILE_IO", 1407);
+}
+
+int do_save_as(const char* path) {
+  if (filexist(path) && report.msg_file_exists(base_name(path)) != 1) return 0;
+  report.msg_saving_file();
+  int r = has_extension(path, ".kmf") ? save_kmf(path) : save_mid(path);
+  store::report.clear_message();
+  if (r != 1) return -1;
+  if (path != current_path) std::snprintf(current_path, sizeof current_path, "%s", path);
+  set_current_file(path);
+  store::FILE_LOADED = 0;
+  store::report.draw_status_area();
+  return 1;
+}
+
+int do_save_as() {
+  char path[sizeof current_path];
+  if (!report.ask_save_as(path, sizeof path)) return 0;
+  return do_save_as(path);
+}
+
+int save() {
+  if (!current_path[0]) return do_save_as();
+  report.msg_saving_file();
+  int r = has_extension(current_path, ".kmf") ? save_kmf(current_path) : save_mid(current_path);
+  store::report.clear_message();
+  if (r != 1) return -1;
+  store::FILE_LOADED = 0;
+  return 1;
+}
+
+}  // namespace files

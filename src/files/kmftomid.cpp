@@ -1,0 +1,243 @@
+#include "files/kmftomid.h"
+
+#include <algorithm>
+#include <new>
+#include <vector>
+
+#include "files/report.h"
+#include "store/report.h"
+
+namespace files {
+
+using store::event_rec;
+using store::sd;
+
+namespace {
+
+// Pending note-offs, earliest first; of equal times the last pushed comes
+// first. A heap instead of a sorted list keeps a track of many long,
+// overlapping notes linear-logarithmic.
+struct note_off_node {
+  uint32_t time;
+  uint32_t serial;
+  uint8_t status;
+  uint8_t note;
+};
+bool comes_after(const note_off_node& a, const note_off_node& b) {
+  return a.time != b.time ? a.time > b.time : a.serial < b.serial;
+}
+std::vector<note_off_node> off_stack;
+uint32_t off_serial;
+
+bool push_flag;
+uint32_t last_time;
+const store::track_rec* writing;  // the track being written, for its settings
+
+struct {
+  uint8_t bytes[3];
+  int length;
+  uint32_t delta;
+  bool is_end;
+} message;
+
+uint32_t delta_to(uint32_t time) {
+  // Slide and quantize may leave a track out of time order; such a record
+  // goes at the latest time already written.
+  uint32_t d = time > last_time ? time - last_time : 0;
+  if (time > last_time) last_time = time;
+  return d;
+}
+
+uint8_t clamp7(int v, int lo) { return uint8_t(v < lo ? lo : v > 127 ? 127 : v); }
+
+// The track settings transpose, velocity and channel, applied as playback
+// applies them.
+void adjust(uint8_t* m, bool from_off_stack) {
+  uint8_t hi = m[0] & 0xF0;
+  if (hi == 0x90) {
+    if (m[2] != 0 && !from_off_stack) m[2] = clamp7(m[2] + writing->velocity, 1);
+    m[1] = clamp7(m[1] + writing->transpose, 0);
+  }
+  if (writing->channel != 0) m[0] = uint8_t(hi | ((writing->channel - 1) & 0x0F));
+}
+
+void pop_off(note_off_node* node) {
+  std::pop_heap(off_stack.begin(), off_stack.end(), comes_after);
+  *node = off_stack.back();
+  off_stack.pop_back();
+}
+
+bool is_rest_mark(const event_rec& r) { return (r.status & 0xF0) == 0xB0 && r.data1 == 115; }
+bool is_note(const event_rec& r) { return (r.status & 0xF0) == 0x90 && r.data2 != 0; }
+
+int denominator_power(int den) {
+  switch (den) {
+    case 2: return 1;
+    case 4: return 2;
+    case 8: return 3;
+    case 16: return 4;
+    default:
+      store::report.msg_general_err("KMFTOMID", 145);
+      return 2;
+  }
+}
+
+void write_tempo_chunk(smf_track* t) {
+  if (sd.title[0]) {
+    size_t n = 0;
+    while (n < 32 && sd.title[n]) ++n;
+    write_meta_event(t, 0x03, 0, reinterpret_cast<const uint8_t*>(sd.title), uint32_t(n));
+  }
+  uint8_t key[2] = {uint8_t(int8_t(sd.key_sig)), 0};
+  write_meta_event(t, 0x59, 0, key, 2);
+  uint32_t us = 60000000u / uint32_t(sd.tempo > 0 ? sd.tempo : 1);
+  uint8_t tempo[3] = {uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)};
+  write_meta_event(t, 0x51, 0, tempo, 3);
+  uint8_t meter[4] = {uint8_t(sd.numerator), uint8_t(denominator_power(sd.denominator)),
+                      uint8_t(sd.clocks_per_click), 8};
+  write_meta_event(t, 0x58, 0, meter, 4);
+  write_meta_event(t, 0x2F, 0, nullptr, 0);
+}
+
+void write_track(smf_track* t, const store::track_rec& tr) {
+  writing = &tr;
+  last_time = 0;
+  push_flag = true;
+  off_stack.clear();
+  const event_rec* first = tr.start_td;
+  const event_rec* end = first + tr.num_events;
+  if (end > store::data_end || end < first) end = store::data_end;
+
+  if (tr.name[0]) {
+    size_t n = 0;
+    while (n < 20 && tr.name[n]) ++n;
+    write_meta_event(t, 0x03, 0, reinterpret_cast<const uint8_t*>(tr.name), uint32_t(n));
+  }
+  int ch = 0;
+  if (tr.channel != 0) {
+    ch = (tr.channel - 1) & 0x0F;
+  } else {
+    for (const event_rec* r = first; r < end && r->status != store::kEndOfTrack; ++r)
+      if (r->status >= 0x80 && r->status <= 0xEF && !is_rest_mark(*r)) {
+        ch = r->status & 0x0F;
+        break;
+      }
+  }
+  uint8_t program = uint8_t(tr.patch > 0 ? (tr.patch - 1) & 0x7F : 0);
+  if (tr.bank != 128) {
+    uint8_t bank[3] = {uint8_t(0xB0 | ch), 0, uint8_t(tr.bank & 0x7F)};
+    uint8_t lsb[3] = {uint8_t(0xB0 | ch), 32, 0};
+    uint8_t pc[2] = {uint8_t(0xC0 | ch), program};
+    write_midi_event(t, 0, bank, 3);
+    write_midi_event(t, 0, lsb, 3);
+    write_midi_event(t, 0, pc, 2);
+  } else if (tr.patch != 0) {
+    uint8_t pc[2] = {uint8_t(0xC0 | ch), program};
+    write_midi_event(t, 0, pc, 2);
+  }
+
+  const event_rec* r = first;
+  while (r < end) {
+    bool end_record = r->status == store::kEndOfTrack;
+    if (!end_record && (is_rest_mark(*r) || r->status < 0x80 || r->status > 0xEF)) {
+      ++r;
+      continue;
+    }
+    bool off = get_next_kmf_event(r) == 1;
+    if (message.is_end) break;
+    adjust(message.bytes, off);
+    write_midi_event(t, message.delta, message.bytes, message.length);
+    if (off) continue;
+    push_flag = true;
+    if (is_note(*r) && r->duration == 0) {
+      // Its note-off would sort before it; it goes right after instead.
+      uint8_t m[3] = {r->status, uint8_t(r->data1 & 0x7F), 0};
+      adjust(m, true);
+      write_midi_event(t, 0, m, 3);
+    }
+    ++r;
+  }
+  flush_off_stack(t);
+  write_meta_event(t, 0x2F, 0, nullptr, 0);
+}
+
+}  // namespace
+
+void save_note_off(uint32_t time, uint8_t status, uint8_t note) {
+  try {
+    off_stack.push_back(note_off_node{time, ++off_serial, status, note});
+    std::push_heap(off_stack.begin(), off_stack.end(), comes_after);
+  } catch (const std::bad_alloc&) {
+    report.msg_trk_mem_alloc_err();
+  }
+}
+
+int get_next_kmf_event(const event_rec* r) {
+  if (is_note(*r) && push_flag) {
+    if (r->duration != 0) {
+      uint32_t off = r->time + r->duration;
+      save_note_off(off < r->time ? 0xFFFFFFFF : off, r->status, r->data1 & 0x7F);
+    }
+    push_flag = false;
+  }
+  if (!off_stack.empty() && off_stack.front().time <= r->time) {
+    note_off_node n;
+    pop_off(&n);
+    message = {{n.status, n.note, 0}, 3, delta_to(n.time), false};
+    return 1;
+  }
+  message.is_end = r->status == store::kEndOfTrack;
+  message.bytes[0] = r->status;
+  message.bytes[1] = r->data1 & 0x7F;
+  message.bytes[2] = r->data2 & 0x7F;
+  message.length = midi_datalng(r->status) + 1;
+  message.delta = delta_to(r->time);
+  return 0;
+}
+
+void flush_off_stack(smf_track* t) {
+  while (!off_stack.empty()) {
+    note_off_node n;
+    pop_off(&n);
+    uint8_t m[3] = {n.status, n.note, 0};
+    adjust(m, true);
+    write_midi_event(t, delta_to(n.time), m, 3);
+  }
+}
+
+int save_mid(const char* path) {
+  int ntrks = 1;
+  for (int i = 1; i < store::kNumTracks; ++i)
+    if (sd.tracks[i].start_td) ++ntrks;
+  smf_file* f = create_std_mfile(path, 1, ntrks, store::kTicksPerQuarter);
+  if (!f) {
+    report.msg_smf_open_err(path);
+    return -1;
+  }
+  smf_track* t = create_track(f);
+  if (!t) f->write_failed = true;
+  else {
+    write_tempo_chunk(t);
+    close_track(t);
+  }
+  for (int i = 1; i < store::kNumTracks && !f->write_failed; ++i) {
+    const store::track_rec& tr = sd.tracks[i];
+    if (!tr.start_td) continue;
+    t = create_track(f);
+    if (!t) {
+      f->write_failed = true;
+      break;
+    }
+    write_track(t, tr);
+    close_track(t);
+  }
+  off_stack.clear();
+  off_stack.shrink_to_fit();
+  if (close_std_mfile(f) != 1) {
+    report.msg_file_write_err();
+    return -1;
+  }
+  return 1;
+}
+
+}  // namespace files

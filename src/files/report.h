@@ -1,0 +1,40 @@
+// What the file commands ask of the layers above them: their message
+// boxes, the waiting banners and the dialogs that choose a file. The files
+// layer may not include those layers' headers, so the program core
+// installs its functions here at start-up. Until then every message goes to
+// standard error (prefixed "orvindale: "), questions answer Cancel and the
+// dialogs are cancelled. The store's own reporter (store/report.h) carries
+// the messages and screen updates the two layers share.
+#pragma once
+#include <cstddef>
+
+namespace files {
+
+struct reporter {
+  void (*msg_smf_open_err)(const char* path);  // "SMF Open Error - " + path
+  void (*msg_smf_format_err)();                // "Standard MIDI Type 3 not supported"
+  void (*msg_sempte_err)();                    // "Cannot read file with SMPTE divisions"
+  void (*msg_trk_mem_alloc_err)();  // "Memory Allocation Error while creating track"
+  void (*msg_smf_open_track_err)();            // "SMF Track Open Error"
+  void (*msg_file_open_err)(const char* path);  // "Error opening file - " + path
+  void (*msg_file_write_err)();                 // "Error writing file"
+  void (*msg_file_read_err)();                  // "Error reading file"
+  // "File: name already exists." / "Overwrite?": 1 for OK.
+  int (*msg_file_exists)(const char* name);
+  void (*msg_loading_file)();  // banner, taken away by store::report.clear_message
+  void (*msg_saving_file)();   // banner
+
+  // The file selector for Open: 1 with the chosen path in `path`, 0 when
+  // cancelled.
+  int (*select_file)(char* path, size_t size);
+  // The Save as dialog: 1 with the path it forms from its Path, Filename
+  // and File Type fields (ending in .kmf or .mid), 0 when cancelled.
+  int (*ask_save_as)(char* path, size_t size);
+};
+
+extern reporter report;
+
+// Puts every entry back to its default.
+void reset_report();
+
+}  // namespace files
