@@ -90,6 +90,10 @@ class UiTest : public toolkit_test::FrameTest {
     step();
   }
   static void then(std::function<void()> f) { steps().push_back(std::move(f)); }
+  // A step that only lets already queued input through.
+  static void then_nothing() {
+    then([] {});
+  }
   static void then_key(uint16_t k, uint8_t shift = 0) {
     then([k, shift] { key(k, shift); });
   }
