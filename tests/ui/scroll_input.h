@@ -85,7 +85,9 @@ class InputTest : public toolkit_test::FrameTest {
   }
 
   // The colour at a logical point.
-  static int at(int lx, int ly) { return pix(toolkit::logical_to_px(lx), toolkit::logical_to_py(ly)); }
+  static int at(int lx, int ly) {
+    return pix(toolkit::logical_to_px(lx), toolkit::logical_to_py(ly));
+  }
 
   static void shot(const std::string& name) {
     std::string path = ::testing::TempDir() + name + ".png";
