@@ -18,6 +18,8 @@ class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+ public:
   // A fresh array of `records` records and an empty song.
   void use_array(uint32_t records);
   std::string path(const std::string& name) const { return dir + "/" + name; }

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "files/file_io.h"
+#include "files/kmftomid.h"
+#include "files/report.h"
+#include "fixture.h"
+#include "store/bufmove.h"
+#include "store/report.h"
+#include "store/song.h"
+
+using namespace store;
+using namespace filestest;
+
+namespace {
+
+using SaveTest = FilesTest;
+
+int entries(const std::string& dir) {
+  int n = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir)) (void)e, ++n;
+  return n;
+}
+
+void some_song(int records) {
+  for (int i = 0; i < records; ++i) {
+    event_rec r = rec(uint32_t(i * 10), 5, 0x90, uint8_t(i % 128), 64);
+    ASSERT_EQ(merge_event(&r, 1), 0);
+  }
+  find_highest_time();
+}
+
+using saver = int (*)(const char*);
+struct Writer {
+  const char* name;
+  saver save;
+  const char* ext;
+  std::string open_message;  // before the path
+};
+const Writer kWriters[] = {{"kmf", files::save_kmf, ".kmf", "Error opening file - "},
+                           {"mid", files::save_mid, ".mid", "SMF Open Error - "}};
+
+TEST_F(SaveTest, AFailedSaveLeavesTheOldFile) {
+  some_song(2000);
+  for (const Writer& w : kWriters) {
+    SCOPED_TRACE(w.name);
+    std::string target = path(std::string("old") + w.ext);
+    write_file(target, {'o', 'l', 'd'});
+    int before = entries(dir);
+
+    // Cannot be created: a missing directory, or the target is a directory.
+    for (std::string bad : {path("missing/x") + w.ext, path("adir") + w.ext}) {
+      std::filesystem::create_directory(path("adir") + w.ext);
+      messages.clear();
+      EXPECT_EQ(w.save(bad.c_str()), -1);
+      EXPECT_EQ(messages, std::vector<std::string>{w.open_message + bad});
+      EXPECT_TRUE(std::filesystem::is_directory(path("adir") + w.ext));
+    }
+    std::filesystem::remove(path("adir") + w.ext);
+
+    // The disk fills up half-way (a file-size limit stands in for it).
+    struct rlimit old_limit;
+    getrlimit(RLIMIT_FSIZE, &old_limit);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = {1000, old_limit.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &small);
+    messages.clear();
+    int r = w.save(target.c_str());
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(messages, std::vector<std::string>{"Error writing file"});
+    EXPECT_EQ(read_file(target), (bytes{'o', 'l', 'd'}));
+    EXPECT_EQ(entries(dir), before);  // no temporary file left behind
+
+    messages.clear();
+    EXPECT_EQ(w.save(target.c_str()), 1);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_GT(read_file(target).size(), 1000u);
+    EXPECT_EQ(entries(dir), before);
+  }
+}
+
+int answer;
+int ask_overwrite(const char* name) {
+  messages.push_back(std::string("overwrite ") + name);
+  return answer;
+}
+std::string dialog_path;
+int save_as_dialog(char* p, size_t size) {
+  if (dialog_path.empty()) return 0;
+  std::snprintf(p, size, "%s", dialog_path.c_str());
+  return 1;
+}
+
+TEST_F(SaveTest, SaveAndSaveAs) {
+  files::report.msg_file_exists = ask_overwrite;
+  files::report.ask_save_as = save_as_dialog;
+  some_song(3);
+  FILE_LOADED = 1;
+  // A song without a file goes through Save as; a cancelled dialog does nothing.
+  dialog_path.clear();
+  EXPECT_EQ(files::save(), 0);
+  dialog_path = path("Song.KMF");
+  EXPECT_EQ(files::save(), 1);
+  EXPECT_EQ(std::string(files::current_path), path("Song.KMF"));
+  EXPECT_EQ(std::string(current_file), "Song.KMF");
+  EXPECT_EQ(FILE_LOADED, 0);
+  EXPECT_EQ(read_file(path("Song.KMF"))[0], 'O');  // native
+  EXPECT_EQ(files::filexist(path("song.kmf").c_str()), 1);  // names match whatever their case
+  EXPECT_EQ(files::filexist(path("song.mid").c_str()), 0);
+  EXPECT_EQ(files::filexist(path("*.kmf").c_str()), 1);
+
+  // Replacing a file asks first.
+  write_file(path("b.mid"), {'x'});
+  answer = 0;
+  messages.clear();
+  EXPECT_EQ(files::do_save_as(path("b.mid").c_str()), 0);
+  EXPECT_EQ(messages, std::vector<std::string>{"overwrite b.mid"});
+  EXPECT_EQ(read_file(path("b.mid")), bytes{'x'});
+  answer = 1;
+  EXPECT_EQ(files::do_save_as(path("b.mid").c_str()), 1);
+  EXPECT_EQ(read_file(path("b.mid"))[0], 'M');
+  // Save then writes the same file, in its format.
+  event_rec r = rec(500, 0, 0xC0, 1, 0);
+  ASSERT_EQ(merge_event(&r, 2), 0);
+  EXPECT_EQ(files::save(), 1);
+  FILE_LOADED = 0;
+  ASSERT_EQ(files::load(path("b.mid").c_str()), 1);
+  EXPECT_EQ(sd.tracks[2].num_events, 2u);
+}
+
+TEST_F(SaveTest, OpenGoesThroughTheSelectorAndTheWarning) {
+  some_song(3);
+  ASSERT_EQ(files::save_kmf(path("a.kmf").c_str()), 1);
+  FILE_LOADED = 0;
+  init_new_seq();
+  static std::string chosen;
+  files::report.select_file = [](char* p, size_t size) {
+    if (chosen.empty()) return 0;
+    std::snprintf(p, size, "%s", chosen.c_str());
+    return 1;
+  };
+  chosen.clear();
+  files::load_it();
+  EXPECT_EQ(sd.num_tracks, 1);
+  chosen = path("a.kmf");
+  files::load_it();
+  EXPECT_EQ(sd.num_tracks, 2);
+  EXPECT_EQ(FILE_LOADED, 1);
+  // A changed song asks first; the default answer is Cancel.
+  FILE_LOADED = 1;
+  new_seq();
+  EXPECT_EQ(sd.num_tracks, 2);
+  EXPECT_EQ(files::load(path("a.kmf").c_str()), 0);
+  store::report.msg_load_warning = [] { return 1; };
+  EXPECT_EQ(files::load(path("a.kmf").c_str()), 1);
+}
+
+TEST_F(SaveTest, ConvertBothWays) {
+  bytes mid = cat({header(1, 2, 480), chunk(eot()),
+                   chunk(cat({text_meta(0, 3, "Bass"), ev(0, {0x90, 40, 90}), ev(480, {0x80, 40, 0}), eot()}))});
+  write_file(path("in.mid"), mid);
+  EXPECT_EQ(files::convert(path("in.mid").c_str(), path("out.KMF").c_str()), 0);
+  EXPECT_EQ(files::convert(path("out.KMF").c_str(), path("back.mid").c_str()), 0);
+  FILE_LOADED = 0;
+  ASSERT_EQ(files::load(path("back.mid").c_str()), 1);
+  auto r = records_of(1);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_PRED2(same, r[0], rec(0, 120, 0x90, 40, 90)) << show(r[0]);
+  EXPECT_EQ(std::string(sd.tracks[1].name), "Bass");
+
+  struct Case {
+    std::string in, out;
+    int code;
+    std::string err;
+  } cases[] = {
+      {path("nothing.mid"), path("o.kmf"), 1, "orvindale: SMF Open Error - " + path("nothing.mid") + "\n"},
+      {path("in.mid"), path("o.txt"), 2, "orvindale: " + path("o.txt") + ": the converted file must end in .mid or .kmf\n"},
+      {path("in.mid"), path("no/dir/o.mid"), 1, "orvindale: SMF Open Error - " + path("no/dir/o.mid") + "\n"},
+      {path("bad.kmf"), path("o.mid"), 1, "orvindale: Error reading file\n"},
+  };
+  write_file(path("bad.kmf"), {1, 2, 3});
+  for (const Case& c : cases) {
+    testing::internal::CaptureStderr();
+    int code = files::convert(c.in.c_str(), c.out.c_str());
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, c.code) << c.in << " " << c.out;
+    EXPECT_EQ(err, c.err);
+  }
+  EXPECT_FALSE(std::filesystem::exists(path("o.mid")));
+}
+
+}  // namespace
