@@ -2,6 +2,18 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
+
+#include "interface/lptaddr.h"
+#include "interface/mcctkf.h"
+#include "interface/mqlaptop.h"
+#include "interface/report.h"
+#include "interface/sbpro.h"
+#include "interface/serial.h"
+#include "interface/vendor.h"
+#include "platform/bios.h"
+#include "platform/midi_cable.h"
+#include "platform/midi_devices.h"
 
 namespace interface {
 
@@ -118,12 +130,274 @@ void translate_setup() {
   METRO_CHANNEL = static_cast<int16_t>(decimal_value(surec.metro_channel));
 }
 
+namespace {
+
+std::string problem;  // why the last set-up failed, beyond the driver's word
+
+platform::MidiDevice device_of(int kind) {
+  switch (kind) {
+    case kMpu401:
+      return platform::MidiDevice::mpu401;
+    case kSbPro:
+      return platform::MidiDevice::sbpro;
+    case kMediaVision:
+      return platform::MidiDevice::media_vision;
+    case kMq2PortSe:
+    case kMqNote1:
+    case kMqNote1Plus:
+      return platform::MidiDevice::mq_parallel;
+    default:
+      return INTERFACE_PORT == 1 ? platform::MidiDevice::com1 : platform::MidiDevice::com2;
+  }
+}
+
+// Plugs the interface's host cable in; false (with the problem kept) when
+// it cannot be opened.
+bool connect(int kind, int base, int irq) {
+  std::string p = platform::midi_connect(device_of(kind), uint16_t(base), irq);
+  if (p.empty()) return true;
+  problem = p;
+  return false;
+}
+
+void disconnect(int kind) {
+  platform::midi_disconnect(device_of(kind));
+}
+
+}  // namespace
+
+const char* interface_problem() {
+  return problem.c_str();
+}
+
+int setup_midi_interface(int kind, int model, int port, int interrupt, int address) {
+  (void)model;
+  interface_installed = 0;
+  problem.clear();
+  int serial_ports = (platform::bios_equipment() >> 9) & 7;
+  switch (kind) {
+    case kMpu401:
+      if (!connect(kind, address, interrupt)) return -1;
+      if (mcc_open(address, interrupt) != 1) {
+        disconnect(kind);
+        return -1;
+      }
+      mcc_reset();
+      mcc_command(0x3F);
+      set_slih(mcc_receive);
+      break;
+    case kKeyMs101:
+    case kKeyMs103:
+    case kKeyMs124:
+      if (serial_ports < port) return -1;
+      problem = "the Key Electronics interfaces are not available on this machine";
+      return -1;
+    case kMq2PortSe:
+    case kMqNote1:
+    case kMqNote1Plus: {
+      int lpt[3];
+      get_printer_addresses(&lpt[0], &lpt[1], &lpt[2]);
+      int index = INTERFACE_PORT;
+      if (index < 0 || index > 2 || lpt[index] == 0) return -1;
+      INTERFACE_ADDRESS = int16_t(lpt[index]);
+      int irq = INTERFACE_INTERRUPT == 7 ? 7 : 5;
+      if (!connect(kind, INTERFACE_ADDRESS, irq)) return -1;
+      bool ok;
+      if (kind == kMq2PortSe) {
+        MQMECOMPUTEADDRESSES(INTERFACE_ADDRESS);
+        MQMESETIRQ(INTERFACE_INTERRUPT);
+        ok = MQMEGO() && MQMEALIVE();
+      } else if (kind == kMqNote1) {
+        MQN1COMPUTEADDRESSES(INTERFACE_ADDRESS);
+        MQN1SETIRQ(INTERFACE_INTERRUPT);
+        ok = MQN1GO() && MQN1ALIVE();
+      } else {
+        MQ1PCOMPUTEADDRESSES(INTERFACE_ADDRESS);
+        MQ1PSETIRQ(INTERFACE_INTERRUPT);
+        ok = MQ1PGO() && MQ1PALIVE();
+      }
+      if (!ok) {
+        disconnect(kind);
+        return -1;
+      }
+      install_mqlaptop_irq(kind, INTERFACE_INTERRUPT);
+      if (kind == kMq2PortSe)
+        MQMEENABLEPORTINT();
+      else if (kind == kMqNote1)
+        MQN1ENABLEPORTINT();
+      else
+        MQ1PENABLEPORTINT();
+      break;
+    }
+    case kMediaVision:
+      if (!connect(kind, 0, -1)) return -1;
+      if (mvMIDIEnable(1) == -1) {
+        disconnect(kind);
+        return -1;
+      }
+      break;
+    case kSbPro:
+      if (!connect(kind, address, interrupt)) return -1;
+      if (sbpro_open(address, interrupt) != 1) {
+        disconnect(kind);
+        return -1;
+      }
+      break;
+    case kSerialSynth:
+      if (serial_ports < port) return -1;
+      if (!connect(kind, 0, -1)) return -1;
+      if (install_serial_irq(port) != 1) {
+        disconnect(kind);
+        return -1;
+      }
+      break;
+    default:
+      report.msg_debug_err("BAD INTERFACE TYPE", "INTRFACE", __LINE__);
+      return -1;
+  }
+  interface_installed = 1;
+  return 1;
+}
+
 int set_up_interface() {
-  // Only "no interface" until the drivers are in; any other kind reports
-  // that it cannot be set up, so the start-up question offers to go on
-  // without one.
-  if (INTERFACE_TYPE == kNoInterface) return 1;
-  return -1;
+  switch (INTERFACE_TYPE) {
+    case kNoInterface:
+      return 1;
+    case kMpu401:
+    case kSbPro:
+      return setup_midi_interface(INTERFACE_TYPE, -1, -1, INTERFACE_INTERRUPT, INTERFACE_ADDRESS);
+    case kKeyMs101:
+      return setup_midi_interface(INTERFACE_TYPE, 101, INTERFACE_PORT, -1, -1);
+    case kKeyMs103:
+      return setup_midi_interface(INTERFACE_TYPE, 103, INTERFACE_PORT, -1, -1);
+    case kKeyMs124:
+      return setup_midi_interface(INTERFACE_TYPE, 124, INTERFACE_PORT, -1, -1);
+    case kSerialSynth:
+      return setup_midi_interface(INTERFACE_TYPE, -1, INTERFACE_PORT, -1, -1);
+    default:  // Music Quest, Media Vision, and codes the layer does not know
+      return setup_midi_interface(INTERFACE_TYPE, -1, -1, -1, -1);
+  }
+}
+
+void close_midi_interface() {
+  if (interface_installed != 1) return;
+  interface_installed = 0;
+  int kind = INTERFACE_TYPE;
+  switch (kind) {
+    case kMpu401:
+      mcc_close();
+      break;
+    case kSbPro:
+      sbpro_close();
+      break;
+    case kKeyMs101:
+    case kKeyMs103:
+    case kKeyMs124:
+      break;
+    case kMq2PortSe:
+      MQMEDISABLEPORTINT();
+      remove_mqlaptop_irq();
+      MQMESTOP();
+      break;
+    case kMqNote1:
+      MQN1DISABLEPORTINT();
+      remove_mqlaptop_irq();
+      MQN1STOP();
+      break;
+    case kMqNote1Plus:
+      MQ1PDISABLEPORTINT();
+      remove_mqlaptop_irq();
+      MQ1PSTOP();
+      break;
+    case kMediaVision:
+      mvMIDIDisable();
+      break;
+    case kSerialSynth:
+      remove_serial_irq();
+      break;
+    case kNoInterface:
+      return;
+    default:
+      report.msg_debug_err("BAD INTERFACE TYPE", "INTRFACE", __LINE__);
+      return;
+  }
+  disconnect(kind);
+}
+
+void send_a_byte(int byte) {
+  switch (INTERFACE_TYPE) {
+    case kMpu401:
+      mcc_put(byte);
+      break;
+    case kKeyMs101:
+    case kKeyMs103:
+    case kKeyMs124:
+      break;
+    case kMq2PortSe:
+      MQMEWWRITEPORT(0, byte);
+      MQMEWWRITEPORT(1, byte);
+      break;
+    case kMqNote1Plus:
+      MQ1PWWRITEPORT(0, byte);
+      break;
+    case kMqNote1:
+      MQN1WWRITEPORT(0, byte);
+      break;
+    case kMediaVision:
+      mvMIDISendByte(byte);
+      break;
+    case kSbPro:
+      WriteSBMIDI(byte);
+      break;
+    case kSerialSynth:
+      send_serial_byte(byte);
+      break;
+    case kNoInterface:
+      break;
+    default:
+      report.msg_debug_err("BAD INTERFACE TYPE", "INTRFACE", __LINE__);
+      break;
+  }
+}
+
+int get_a_byte() {
+  int b = -1;
+  int status;
+  switch (INTERFACE_TYPE) {
+    case kMpu401:
+      b = mcc_get();
+      break;
+    case kKeyMs101:
+    case kKeyMs103:
+    case kKeyMs124:
+      break;
+    case kMq2PortSe:
+    case kMqNote1:
+    case kMqNote1Plus:
+      get_mqlaptop_byte(&b, &status);
+      break;
+    case kMediaVision:
+      b = mvMIDIGetByte();
+      break;
+    case kSbPro:
+      b = ReadSBMIDI();
+      break;
+    case kSerialSynth:
+      get_serial_byte(&b);
+      break;
+    case kNoInterface:
+      return -1;
+    default:
+      report.msg_debug_err("BAD INTERFACE TYPE", "INTRFACE", __LINE__);
+      return -1;
+  }
+  if (b == 0xFE) return -1;  // Active Sensing is never passed on
+  return b;
+}
+
+void check_interface() {
+  std::string text;
+  if (platform::take_midi_cable_failure(text)) report.msg_interface_lost(text.c_str());
 }
 
 }  // namespace interface

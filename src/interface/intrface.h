@@ -61,6 +61,21 @@ void translate_setup();
 // Brings the configured interface up: 1 when ready (or there is none), -1
 // when it cannot be set up.
 int set_up_interface();
+// Sets up one interface kind; 1 and interface_installed = 1 when ready, -1
+// when not. Arguments not used by the kind are -1.
+int setup_midi_interface(int kind, int model, int port, int interrupt, int address);
+// Closes the interface set up last; does nothing when none is installed.
+void close_midi_interface();
+// The only way MIDI leaves and enters the program. get_a_byte returns 0..255
+// or -1 when nothing waits; Active Sensing (0xFE) is never returned.
+void send_a_byte(int byte);
+int get_a_byte();
+
+// Why the last set-up failed when the host side is the cause (the MIDI
+// endpoint cannot be opened), for the start-up report; empty otherwise.
+const char* interface_problem();
+// Foreground: reports a MIDI cable that stopped working, once.
+void check_interface();
 
 // Text helpers shared by the setup readers: case-insensitive comparison of
 // the first n characters, and the leading-number rule (no digits gives 0).

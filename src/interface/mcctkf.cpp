@@ -1,0 +1,144 @@
+#include "interface/mcctkf.h"
+
+#include <atomic>
+
+#include "platform/irq.h"
+
+namespace interface {
+
+using namespace platform;
+
+namespace {
+
+uint16_t MCCDATA, MCCSTAT, MCCCMD;
+int MIDI_LEVEL = 0x0A;
+uint8_t IMASK = 0xFF;
+int INSTALL = 0;
+isr_t INTIP = nullptr;  // the previous vector
+std::atomic<slih_t> SLIH_RTN{mcc_noslih};
+
+constexpr int kRing = 64;
+std::atomic<uint8_t> BFBEG[kRing];
+std::atomic<int> BHEAD{0};
+std::atomic<int> BTAIL{0};
+std::atomic<int> RCA{0};
+
+}  // namespace
+
+void mcc_noslih(uint8_t) {}
+
+// A full ring drops the newest byte, so the count never passes 64 and no
+// unread byte is overwritten.
+void mcc_receive(uint8_t byte) {
+  if (RCA.load(std::memory_order_relaxed) >= kRing) return;
+  int t = BTAIL.load(std::memory_order_relaxed);
+  BFBEG[t].store(byte, std::memory_order_relaxed);
+  BTAIL.store((t + 1) % kRing, std::memory_order_relaxed);
+  RCA.fetch_add(1, std::memory_order_release);
+}
+
+int mcc_get() {
+  if (RCA.load(std::memory_order_acquire) == 0) return -1;
+  InterruptsOff off;
+  RCA.fetch_sub(1, std::memory_order_relaxed);
+  int h = BHEAD.load(std::memory_order_relaxed);
+  int b = BFBEG[h].load(std::memory_order_relaxed);
+  BHEAD.store((h + 1) % kRing, std::memory_order_relaxed);
+  return b;
+}
+
+int mcc_waiting() {
+  return RCA.load(std::memory_order_acquire);
+}
+
+void mcc_flush() {
+  InterruptsOff off;
+  BHEAD.store(0, std::memory_order_relaxed);
+  BTAIL.store(0, std::memory_order_relaxed);
+  RCA.store(0, std::memory_order_relaxed);
+}
+
+void set_slih(slih_t routine) {
+  SLIH_RTN.store(routine, std::memory_order_release);
+}
+
+void mcc_flih() {
+  uint8_t status = inp(MCCSTAT);
+  if (status & 0x80) {  // not the MPU's interrupt
+    if (INTIP) INTIP();
+    return;
+  }
+  uint8_t b = inp(MCCDATA);
+  SLIH_RTN.load(std::memory_order_acquire)(b);
+  outp(0x20, 0x20);
+}
+
+int mcc_command(int command) {
+  int i = 0;
+  while (inp(MCCSTAT) & 0x40)
+    if (++i >= 65535) return 2;
+  disable();
+  outp(MCCCMD, uint8_t(command));
+  int result = 0;
+  for (i = 0; i < 65535; ++i) {
+    if (inp(MCCSTAT) & 0x80) continue;
+    uint8_t b = inp(MCCDATA);
+    if (b == 0xFE) {
+      result = 1;
+      break;
+    }
+    // MIDI arriving while the command runs is not lost.
+    SLIH_RTN.load(std::memory_order_acquire)(b);
+  }
+  enable();
+  return result;
+}
+
+int mcc_reset() {
+  int r = mcc_command(0xFF);
+  inp(MCCDATA);
+  return r;
+}
+
+int mcc_put(int byte) {
+  for (int i = 0; i < 65535; ++i) {
+    if (!(inp(MCCSTAT) & 0x40)) {
+      outp(MCCDATA, uint8_t(byte));
+      return 1;
+    }
+  }
+  return 0;
+}
+
+int mcc_open(int address, int irq) {
+  if (!INSTALL) {
+    MCCDATA = uint16_t(address);
+    MCCSTAT = MCCCMD = uint16_t(address + 1);
+    MIDI_LEVEL = (irq & 7) + 8;
+    IMASK = uint8_t(~(1u << (irq & 7)));
+    mcc_flush();
+    mcc_reset();
+    disable();
+    INTIP = getvect(MIDI_LEVEL);
+    setvect(MIDI_LEVEL, mcc_flih);
+    outp(0x21, inp(0x21) & IMASK);
+    enable();
+    INSTALL = 1;
+  }
+  set_slih(mcc_noslih);
+  return INSTALL;
+}
+
+void mcc_close() {
+  if (!INSTALL) return;
+  disable();
+  outp(0x21, uint8_t(inp(0x21) | ~IMASK));
+  enable();
+  mcc_command(0xFF);
+  disable();
+  setvect(MIDI_LEVEL, INTIP);
+  enable();
+  INSTALL = 0;
+}
+
+}  // namespace interface

@@ -1,0 +1,30 @@
+// The operations the program uses of the Music Quest and Media Vision
+// interface drivers, over the interfaces' register layouts on the port bus.
+#pragma once
+#include <cstdint>
+
+namespace interface {
+
+// Music Quest: MQME = 2Port/SE, MQN1 = Note/1, MQ1P = Note/1+.
+#define ORV_MQ_OPS(P)                    \
+  void P##COMPUTEADDRESSES(int base);    \
+  void P##SETIRQ(int irq);               \
+  int P##GO();                           \
+  int P##ALIVE();                        \
+  void P##ENABLEPORTINT();               \
+  void P##DISABLEPORTINT();              \
+  void P##STOP();                        \
+  void P##WWRITEPORT(int port, int byte); \
+  int P##IRQREAD();
+ORV_MQ_OPS(MQME)
+ORV_MQ_OPS(MQN1)
+ORV_MQ_OPS(MQ1P)
+#undef ORV_MQ_OPS
+
+// Media Vision.
+int mvMIDIEnable(int enable);
+void mvMIDIDisable();
+void mvMIDISendByte(int byte);
+int mvMIDIGetByte();
+
+}  // namespace interface

@@ -1,0 +1,270 @@
+// The cable machinery shared by every host endpoint: the send ring and its
+// thread, the failure report, the message assembler and the chooser.
+#include "platform/midi_cable.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+
+namespace platform {
+
+namespace {
+
+int64_t monotonic_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+int64_t start_ns() {
+  static const int64_t start = monotonic_ns();
+  return start;
+}
+[[maybe_unused]] const int64_t started_at_load = start_ns();
+
+// One pending failure report; later failures while one waits are dropped
+// (the user hears about the first).
+std::mutex failure_lock;
+bool failure_pending = false;
+std::string failure_text;
+
+class NoneCable : public MidiCable {
+ public:
+  explicit NoneCable(MidiSink* sink) : MidiCable(sink) { name_ = "none"; }
+  void out_byte(uint8_t, int64_t) override {}
+};
+
+}  // namespace
+
+int64_t program_ns() {
+  return monotonic_ns() - start_ns();
+}
+
+MidiCable::~MidiCable() {
+  stop();
+  if (wake_fd_ >= 0) close(wake_fd_);
+}
+
+void MidiCable::start() {
+  wake_fd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  running_.store(true, std::memory_order_release);
+  thread_ = std::thread([this] { run(); });
+}
+
+void MidiCable::stop() {
+  if (!thread_.joinable()) return;
+  stopping_.store(true, std::memory_order_release);
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+  thread_.join();
+  running_.store(false, std::memory_order_release);
+}
+
+void MidiCable::send(uint8_t byte) {
+  if (!running_.load(std::memory_order_acquire) || failed()) {
+    dropped_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  uint32_t h = head_.load(std::memory_order_relaxed);
+  uint32_t t = tail_.load(std::memory_order_acquire);
+  if (h - t >= kRing) {
+    dropped_.fetch_add(1, std::memory_order_relaxed);
+    return;
+  }
+  ring_[h & (kRing - 1)] = Entry{program_ns(), byte};
+  head_.store(h + 1, std::memory_order_release);
+  // Every byte wakes the thread: cheaper than closing the race between
+  // its last look at the ring and its sleep.
+  uint64_t one = 1;
+  [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+}
+
+bool MidiCable::drain(int timeout_ms) {
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (running_.load(std::memory_order_acquire) && !failed()) {
+    if (tail_.load(std::memory_order_acquire) == head_.load(std::memory_order_acquire))
+      return true;
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  return true;
+}
+
+void MidiCable::fail(const std::string& why) {
+  if (failed_.exchange(true, std::memory_order_acq_rel)) return;
+  std::lock_guard<std::mutex> g(failure_lock);
+  if (failure_pending) return;
+  failure_pending = true;
+  failure_text = name_.empty() ? why : name_ + ": " + why;
+}
+
+void MidiCable::run() {
+  for (;;) {
+    pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {-1, POLLIN, 0}};
+    int in = failed() ? -1 : input_fd();
+    fds[1].fd = in;
+    int timeout = poll_ms();
+    int r = poll(fds, in >= 0 ? 2 : 1, timeout > 0 ? timeout : -1);
+    if (r < 0 && errno != EINTR) break;
+    if (fds[0].revents & POLLIN) {
+      uint64_t v;
+      [[maybe_unused]] ssize_t n = read(wake_fd_, &v, sizeof v);
+    }
+    uint32_t t = tail_.load(std::memory_order_relaxed);
+    uint32_t h = head_.load(std::memory_order_acquire);
+    if (t != h) {
+      for (; t != h; ++t) {
+        const Entry& e = ring_[t & (kRing - 1)];
+        if (!failed()) out_byte(e.byte, e.ns);
+      }
+      tail_.store(t, std::memory_order_release);
+      if (!failed()) out_flush();
+    }
+    if (in >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) on_input();
+    if (timeout > 0) on_timer();
+    if (stopping_.load(std::memory_order_acquire)) break;
+  }
+}
+
+bool take_midi_cable_failure(std::string& text) {
+  std::lock_guard<std::mutex> g(failure_lock);
+  if (!failure_pending) return false;
+  failure_pending = false;
+  text = failure_text;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+
+size_t MidiAssembler::feed(uint8_t b) {
+  if (b >= 0xF8) {  // real-time: passes through whatever is in progress
+    if (b == 0xF9 || b == 0xFD) return 0;
+    rt_[0] = b;
+    out_ = rt_;
+    return 1;
+  }
+  out_ = msg_;
+  if (b == 0xF0) {
+    in_sysex_ = true;
+    sysex_overflow_ = false;
+    running_ = 0;
+    msg_[0] = b;
+    len_ = 1;
+    need_ = 0;
+    return 0;
+  }
+  if (in_sysex_) {
+    if (b < 0x80) {
+      if (len_ < kMaxSysex - 1)
+        msg_[len_++] = b;
+      else
+        sysex_overflow_ = true;
+      return 0;
+    }
+    in_sysex_ = false;
+    if (b == 0xF7) {
+      if (sysex_overflow_) return 0;
+      msg_[len_++] = b;
+      return len_;
+    }
+    // Any other status ends an unterminated exclusive, which is dropped,
+    // and starts its own message below.
+  }
+  if (b & 0x80) {
+    len_ = 0;
+    if (b < 0xF0) {
+      running_ = b;
+      need_ = (b & 0xE0) == 0xC0 ? 1 : 2;
+      msg_[len_++] = b;
+      return 0;
+    }
+    running_ = 0;  // system common cancels running status
+    switch (b) {
+      case 0xF1:
+      case 0xF3:
+        need_ = 1;
+        break;
+      case 0xF2:
+        need_ = 2;
+        break;
+      case 0xF6:
+        msg_[0] = b;
+        need_ = 0;
+        return 1;
+      default:  // 0xF4, 0xF5 undefined, stray 0xF7
+        need_ = 0;
+        return 0;
+    }
+    msg_[len_++] = b;
+    return 0;
+  }
+  // A data byte.
+  if (len_ == 0 || need_ == 0) {
+    if (running_ == 0) return 0;
+    msg_[0] = running_;
+    len_ = 1;
+    need_ = (running_ & 0xE0) == 0xC0 ? 1 : 2;
+  }
+  msg_[len_++] = b;
+  if (--need_ > 0) return 0;
+  size_t n = len_;
+  len_ = 0;
+  return n;
+}
+
+// ---------------------------------------------------------------------------
+
+std::string soundfont_path() {
+  const char* v = std::getenv("ORVINDALE_SOUNDFONT");
+  if (v && *v) return v;
+  for (const char* p : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+                        "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
+                        "/usr/share/sounds/sf3/MuseScore_General.sf3"}) {
+    if (access(p, R_OK) == 0) return p;
+  }
+  return "";
+}
+
+std::string default_midi_cable() {
+  const char* v = std::getenv("ORVINDALE_MIDI");
+  if (v && *v) return v;
+  return soundfont_path().empty() ? "none" : "synth";
+}
+
+std::unique_ptr<MidiCable> open_midi_cable(const std::string& spec, MidiSink* sink,
+                                           std::string& problem) {
+  auto colon = spec.find(':');
+  std::string kind = spec.substr(0, colon);
+  std::string arg = colon == std::string::npos ? "" : spec.substr(colon + 1);
+  std::unique_ptr<MidiCable> c;
+  if (kind == "none" || kind.empty()) {
+    c = std::make_unique<NoneCable>(sink);
+  } else if (kind == "tty") {
+    if (arg.empty())
+      problem = "tty: needs a device path";
+    else
+      c = open_tty_cable(arg, sink, problem);
+  } else if (kind == "alsa" || kind == "jack") {
+    c = open_rtmidi_cable(kind == "jack", arg, sink, problem);
+  } else if (kind == "synth") {
+    c = open_synth_cable(arg, sink, problem);
+  } else if (kind == "capture") {
+    auto comma = arg.find(',');
+    std::string file = arg.substr(0, comma);
+    std::string in = comma == std::string::npos ? "" : arg.substr(comma + 1);
+    if (file.empty())
+      problem = "capture: needs a file name";
+    else
+      c = open_capture_cable(file, in, sink, problem);
+  } else {
+    problem = "unknown MIDI endpoint \"" + spec + "\"";
+  }
+  return c;
+}
+
+}  // namespace platform

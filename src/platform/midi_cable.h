@@ -1,0 +1,153 @@
+// Host MIDI cables: what a MIDI device model's connector is plugged into.
+//
+// A cable carries bytes between a device model and one host endpoint:
+//   none              bytes dropped, nothing received
+//   tty:PATH          a serial device or pty, raw, at the baud rate the
+//                     UART was programmed with
+//   alsa, alsa:NAME   a port of the ALSA sequencer (RtMidi); with NAME, the
+//   jack, jack:NAME   first peer port whose name contains NAME is connected
+//                     at open. Same for a JACK server.
+//   synth             FluidSynth on the default audio output
+//   synth:FILE.wav    FluidSynth rendering to FILE.wav instead
+//   capture:FILE      one line per message sent: "SECONDS HEX-BYTES"
+//   capture:FILE,IN   ... and bytes read from IN (file or FIFO) as input
+//
+// Sending never blocks: send() stores the byte with its time in a
+// single-producer ring that the cable's own thread drains. Callers
+// serialise their sends (the device models send with the interrupt lock
+// held). Input arrives on the cable's thread (or the host API's) and is
+// handed to the sink one byte at a time.
+//
+// A cable that fails after opening is reported once through
+// take_midi_cable_failure() and drops everything from then on.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace platform {
+
+// Where received bytes go. Called on a cable thread, never with the
+// interrupt lock held by that thread.
+struct MidiSink {
+  virtual ~MidiSink() = default;
+  virtual void midi_in(uint8_t byte) = 0;
+};
+
+// Nanoseconds on CLOCK_MONOTONIC since the program started.
+int64_t program_ns();
+
+class MidiCable {
+ public:
+  virtual ~MidiCable();
+  MidiCable(const MidiCable&) = delete;
+  MidiCable& operator=(const MidiCable&) = delete;
+
+  // Queues one byte. Never blocks; a full ring or a failed cable drops it.
+  void send(uint8_t byte);
+  // The UART's programmed speed, for cables that have one.
+  virtual void set_baud(unsigned /*baud*/) {}
+  bool failed() const { return failed_.load(std::memory_order_acquire); }
+  uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
+  // Waits until the cable's thread has handed every queued byte to the
+  // host (bounded by timeout_ms). For tests and orderly close.
+  bool drain(int timeout_ms);
+
+ protected:
+  explicit MidiCable(MidiSink* sink) : sink_(sink) {}
+  // Starts the cable's thread; the derived constructor calls it last.
+  void start();
+  // Stops and joins the thread; the derived destructor calls it first.
+  void stop();
+  // Reports a failure once and turns the cable into "none".
+  void fail(const std::string& why);
+  void deliver(uint8_t byte) {
+    if (!failed()) sink_->midi_in(byte);
+  }
+
+  // On the cable's thread. out_byte gets each queued byte with the time it
+  // was sent; out_flush follows each batch.
+  virtual void out_byte(uint8_t byte, int64_t ns) = 0;
+  virtual void out_flush() {}
+  // A descriptor whose readability calls on_input(); -1 for none.
+  virtual int input_fd() { return -1; }
+  virtual void on_input() {}
+  // Called at least every poll_ms while the thread runs (0 = never).
+  virtual int poll_ms() { return 0; }
+  virtual void on_timer() {}
+
+  MidiSink* sink_;
+  std::string name_;
+
+ private:
+  void run();
+
+  static constexpr uint32_t kRing = 8192;  // a power of two
+  struct Entry {
+    int64_t ns;
+    uint8_t byte;
+  };
+  Entry ring_[kRing];
+  std::atomic<uint32_t> head_{0};  // written by senders
+  std::atomic<uint32_t> tail_{0};  // written by the cable's thread
+  std::atomic<bool> failed_{false};
+  std::atomic<bool> stopping_{false};
+  std::atomic<bool> running_{false};
+  std::atomic<uint64_t> dropped_{0};
+  int wake_fd_ = -1;
+  std::thread thread_;
+};
+
+// Opens the cable named by spec. Null with the problem in `problem` when it
+// cannot be opened; a sink is required.
+std::unique_ptr<MidiCable> open_midi_cable(const std::string& spec, MidiSink* sink,
+                                           std::string& problem);
+
+// ORVINDALE_MIDI, else "synth" when a SoundFont is installed, else "none".
+std::string default_midi_cable();
+// ORVINDALE_SOUNDFONT, else the first of Debian's General MIDI sets found;
+// empty when there is none.
+std::string soundfont_path();
+
+// The first failure of an open cable not yet taken (foreground): true and
+// its text once per failure.
+bool take_midi_cable_failure(std::string& text);
+
+// Builds whole MIDI messages from a byte stream: running status, real-time
+// bytes passing through in the middle of a message, System Exclusive up to
+// kMaxSysex bytes (longer ones are dropped whole). Stray data bytes are
+// dropped.
+class MidiAssembler {
+ public:
+  static constexpr size_t kMaxSysex = 4096;
+  // Returns the length of the message completed by this byte (0 if none);
+  // the message is at data() until the next call.
+  size_t feed(uint8_t byte);
+  const uint8_t* data() const { return out_; }
+
+ private:
+  uint8_t msg_[kMaxSysex];
+  size_t len_ = 0;
+  size_t need_ = 0;        // data bytes a channel/common message still needs
+  uint8_t running_ = 0;    // running status, 0 when none
+  bool in_sysex_ = false;
+  bool sysex_overflow_ = false;
+  uint8_t rt_[1];
+  const uint8_t* out_ = msg_;
+};
+
+// The cables, for open_midi_cable. Each throws nothing; null and a problem
+// on failure.
+std::unique_ptr<MidiCable> open_tty_cable(const std::string& path, MidiSink* sink,
+                                          std::string& problem);
+std::unique_ptr<MidiCable> open_rtmidi_cable(bool jack, const std::string& peer, MidiSink* sink,
+                                             std::string& problem);
+std::unique_ptr<MidiCable> open_synth_cable(const std::string& wav, MidiSink* sink,
+                                            std::string& problem);
+std::unique_ptr<MidiCable> open_capture_cable(const std::string& file, const std::string& in,
+                                              MidiSink* sink, std::string& problem);
+
+}  // namespace platform

@@ -1,0 +1,113 @@
+// Fitting the device models on the port bus and plugging in their cables.
+#include "platform/midi_devices.h"
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/dev_model.h"
+
+namespace platform {
+
+namespace {
+
+constexpr int kDevices = 6;
+std::mutex override_lock;
+std::string overrides[kDevices];
+
+MidiDeviceModel& model(MidiDevice d) {
+  switch (d) {
+    case MidiDevice::com1:
+      return uart8250_model(0);
+    case MidiDevice::com2:
+      return uart8250_model(1);
+    case MidiDevice::mpu401:
+      return mpu401_model();
+    case MidiDevice::sbpro:
+      return sbpro_model();
+    case MidiDevice::mq_parallel:
+      return parallel_model();
+    default:
+      return mediavision_model();
+  }
+}
+
+std::string cable_spec(MidiDevice d) {
+  {
+    std::lock_guard<std::mutex> g(override_lock);
+    if (!overrides[int(d)].empty()) return overrides[int(d)];
+  }
+  if (d == MidiDevice::com1 || d == MidiDevice::com2) {
+    const char* v = std::getenv(d == MidiDevice::com1 ? "ORVINDALE_COM1" : "ORVINDALE_COM2");
+    return std::string("tty:") + (v && *v ? v : d == MidiDevice::com1 ? "/dev/ttyS0" : "/dev/ttyS1");
+  }
+  return default_midi_cable();
+}
+
+}  // namespace
+
+void midi_override_cable(MidiDevice device, const std::string& spec) {
+  std::lock_guard<std::mutex> g(override_lock);
+  overrides[int(device)] = spec;
+}
+
+std::string midi_connect(MidiDevice d, uint16_t base, int irq) {
+  MidiDeviceModel& m = model(d);
+  switch (d) {
+    case MidiDevice::com1:
+      base = 0x3F8, irq = 4;
+      break;
+    case MidiDevice::com2:
+      base = 0x2F8, irq = 3;
+      break;
+    case MidiDevice::media_vision:
+      base = kMediaVisionMidiPort, irq = 5;
+      break;
+    default:
+      break;
+  }
+  uint16_t span = d == MidiDevice::sbpro ? 0x10 : d == MidiDevice::mpu401 ? 2 : 8;
+  {
+    InterruptsOff off;
+    if (m.cable) return "";
+  }
+  std::string problem;
+  auto cable = open_midi_cable(cable_spec(d), &m, problem);
+  if (!cable) return problem.empty() ? "the MIDI endpoint cannot be opened" : problem;
+  {
+    InterruptsOff off;
+    m.base = base;
+    m.irq = irq;
+    m.cable = std::move(cable);
+  }
+  register_ports(base, span, &m);
+  return "";
+}
+
+void midi_disconnect(MidiDevice d) {
+  MidiDeviceModel& m = model(d);
+  std::unique_ptr<MidiCable> gone;
+  {
+    InterruptsOff off;
+    gone = std::move(m.cable);
+  }
+  if (gone) gone->drain(200);
+  gone.reset();  // joins the cable's thread: must not hold the lock here
+  if (d != MidiDevice::com1 && d != MidiDevice::com2) unregister_ports(&m);
+}
+
+uint64_t midi_dropped(MidiDevice d) {
+  InterruptsOff off;
+  MidiDeviceModel& m = model(d);
+  return m.cable ? m.cable->dropped() : 0;
+}
+
+bool midi_drain(MidiDevice d, int timeout_ms) {
+  MidiCable* c;
+  {
+    InterruptsOff off;
+    c = model(d).cable.get();
+  }
+  return c ? c->drain(timeout_ms) : true;
+}
+
+}  // namespace platform
