@@ -170,15 +170,15 @@ popup_item key_sig_struct[15] = {
 
 int16_t time_sig_choice[19] = {0, 0, 0, 0, 1};
 popup_item time_sig_struct[19] = {
-    radio(50, 600, "2/2", &time_sig_choice[0]),    radio(50, 550, "3/2", &time_sig_choice[1]),
-    radio(200, 600, "2/4", &time_sig_choice[2]),   radio(200, 550, "3/4", &time_sig_choice[3]),
-    radio(200, 500, "4/4", &time_sig_choice[4]),   radio(200, 450, "5/4", &time_sig_choice[5]),
-    radio(200, 400, "6/4", &time_sig_choice[6]),   radio(200, 350, "7/4", &time_sig_choice[7]),
-    radio(350, 600, "3/8", &time_sig_choice[8]),   radio(350, 550, "5/8", &time_sig_choice[9]),
-    radio(350, 500, "6/8", &time_sig_choice[10]),  radio(350, 450, "7/8", &time_sig_choice[11]),
-    radio(350, 400, "9/8", &time_sig_choice[12]),  radio(350, 350, "10/8", &time_sig_choice[13]),
-    radio(350, 300, "11/8", &time_sig_choice[14]), radio(350, 250, "12/8", &time_sig_choice[15]),
-    radio(500, 600, "6/16", &time_sig_choice[16]), radio(500, 550, "9/16", &time_sig_choice[17]),
+    radio(50, 600, "2/2", &time_sig_choice[0]),     radio(50, 550, "3/2", &time_sig_choice[1]),
+    radio(200, 600, "2/4", &time_sig_choice[2]),    radio(200, 550, "3/4", &time_sig_choice[3]),
+    radio(200, 500, "4/4", &time_sig_choice[4]),    radio(200, 450, "5/4", &time_sig_choice[5]),
+    radio(200, 400, "6/4", &time_sig_choice[6]),    radio(200, 350, "7/4", &time_sig_choice[7]),
+    radio(350, 600, "3/8", &time_sig_choice[8]),    radio(350, 550, "5/8", &time_sig_choice[9]),
+    radio(350, 500, "6/8", &time_sig_choice[10]),   radio(350, 450, "7/8", &time_sig_choice[11]),
+    radio(350, 400, "9/8", &time_sig_choice[12]),   radio(350, 350, "10/8", &time_sig_choice[13]),
+    radio(350, 300, "11/8", &time_sig_choice[14]),  radio(350, 250, "12/8", &time_sig_choice[15]),
+    radio(500, 600, "6/16", &time_sig_choice[16]),  radio(500, 550, "9/16", &time_sig_choice[17]),
     radio(500, 500, "24/16", &time_sig_choice[18]),
 };
 
@@ -253,8 +253,8 @@ popup_item cut_struct[10] = {
 };
 
 char paste_time[kTimeBuf], paste_reps[4] = "1";
-int16_t paste_align = 1, paste_original = 1, paste_current = 0, paste_insert = 1,
-        paste_merge = 0, paste_replace = 0;
+int16_t paste_align = 1, paste_original = 1, paste_current = 0, paste_insert = 1, paste_merge = 0,
+        paste_replace = 0;
 popup_item paste_struct[10] = {
     time_text(100, 550, "Paste at Time:", paste_time),
     flip(75, 500, "Repetitions:", paste_reps, numerator_items, 3),
@@ -295,8 +295,8 @@ popup_item set_dflt_vel_struct[1] = {
 
 char gen_text_buf[61], gen_flip_text_buf[61], get_time_buf[61];
 popup_item gen_text_struct[1] = {text(75, 160, "", gen_text_buf, 20)};
-popup_item gen_flip_text_struct[1] = {text(75, 160, "", gen_flip_text_buf, 4, nullptr,
-                                           edit_flip_field)};
+popup_item gen_flip_text_struct[1] = {
+    text(75, 160, "", gen_flip_text_buf, 4, nullptr, edit_flip_field)};
 popup_item get_time_struct[1] = {time_text(75, 160, "", get_time_buf)};
 
 popup_item help_struct[15] = {

@@ -85,8 +85,7 @@ extern popup_item cut_struct[10];
 
 // "Paste Data"
 extern char paste_time[kTimeBuf], paste_reps[4];
-extern int16_t paste_align, paste_original, paste_current, paste_insert, paste_merge,
-    paste_replace;
+extern int16_t paste_align, paste_original, paste_current, paste_insert, paste_merge, paste_replace;
 extern popup_item paste_struct[10];
 
 // "Record Choices", "Sync"

@@ -29,7 +29,9 @@ int edit_number_loop_exit(const char* typed) {
   return std::isdigit(static_cast<unsigned char>(typed[0])) ? 1 : refuse();
 }
 
-int edit_filename_loop_exit(const char* typed) { return filename_char(typed[0]) ? 1 : refuse(); }
+int edit_filename_loop_exit(const char* typed) {
+  return filename_char(typed[0]) ? 1 : refuse();
+}
 
 int edit_path_loop_exit(const char* typed) {
   char c = typed[0];
@@ -81,8 +83,8 @@ int16_t do_get_text_flip_field(char* text, flip_list_t list, int count, int widt
   int place = getplace(gen_flip_text_buf, list, count);
   if (place < 0) return 0;
   const char* value = list[0][0] == 'C' ? list[place] : gen_flip_text_buf;
-  std::snprintf(text, static_cast<size_t>(width) + 1 > 4 ? static_cast<size_t>(width) + 1 : 4,
-                "%s", value);
+  std::snprintf(text, static_cast<size_t>(width) + 1 > 4 ? static_cast<size_t>(width) + 1 : 4, "%s",
+                value);
   return 1;
 }
 

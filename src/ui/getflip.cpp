@@ -36,8 +36,7 @@ struct note_names_init {
                                            "F#", "G",  "G#", "A",  "A#", "B"};
     std::snprintf(note_names2[0], sizeof note_names2[0], "C");
     for (int n = 0; n < 128; ++n)
-      std::snprintf(note_names2[n + 1], sizeof note_names2[0], "%s%d", kNames[n % 12],
-                    n / 12 - 2);
+      std::snprintf(note_names2[n + 1], sizeof note_names2[0], "%s%d", kNames[n % 12], n / 12 - 2);
     for (int i = 0; i < NOTE_TABLE_SIZE; ++i) note_table2[i] = note_names2[i];
   }
 };
@@ -75,8 +74,8 @@ const char* flip_shown(const char* text, flip_list_t list) {
   return text;
 }
 
-int16_t getflip(int x, int y, char* text, flip_list_t list, int up, int font, int count,
-                int width, int fg, int bg, int shift_step) {
+int16_t getflip(int x, int y, char* text, flip_list_t list, int up, int font, int count, int width,
+                int fg, int bg, int shift_step) {
   if (!list || width < 1) return -1;
   if (width > 60) width = 60;
   int step = core::shift_status() ? shift_step : 1;

@@ -35,8 +35,8 @@ extern char* note_table2[NOTE_TABLE_SIZE];
 // at the ends, and shows it right-justified in `width` characters at (x, y).
 // Returns the choice index for a "C" list, 0 for numbers, and -1, changing
 // nothing, when the text is not one of the choices.
-int16_t getflip(int x, int y, char* text, flip_list_t list, int up, int font, int count,
-                int width, int fg, int bg, int shift_step);
+int16_t getflip(int x, int y, char* text, flip_list_t list, int up, int font, int count, int width,
+                int fg, int bg, int shift_step);
 
 // Whether a typed text is a value of the list: the index of a "C" entry
 // (case and leading blanks ignored), 1 for a number in range, else -1.

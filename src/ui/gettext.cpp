@@ -50,7 +50,9 @@ void to_logical(int px, int py, int* lx, int* ly) {
   *ly = pt.ly;
 }
 
-int field_right(int x, int width) { return x + width * char_space; }
+int field_right(int x, int width) {
+  return x + width * char_space;
+}
 
 // Prints characters [from, to) of the text (blanks past its end) on bg.
 void print_part(int x, int y, const char* text, int len, int from, int to, int bg) {
@@ -111,7 +113,9 @@ int run_exit_check(popup_item* item) {
   return item->exit_check(ed.text, item);
 }
 
-void show_mode(int cx, int cy) { core::cg_prts(cx, cy, 0, 6, kFont, 1, ed.insert ? " " : "T"); }
+void show_mode(int cx, int cy) {
+  core::cg_prts(cx, cy, 0, 6, kFont, 1, ed.insert ? " " : "T");
+}
 
 }  // namespace
 

@@ -26,10 +26,16 @@ constexpr int kDialogBg = 6;
 constexpr int kFont = toolkit::kDefaultFont;
 constexpr int kTextSlot = 61;
 
-bool is_active(const popup_item& it) { return it.kind >= kCheckBox && it.kind <= kTextField; }
+bool is_active(const popup_item& it) {
+  return it.kind >= kCheckBox && it.kind <= kTextField;
+}
 
-int16_t& value_of(popup_item& it) { return *static_cast<int16_t*>(it.data); }
-char* text_of(popup_item& it) { return static_cast<char*>(it.data); }
+int16_t& value_of(popup_item& it) {
+  return *static_cast<int16_t*>(it.data);
+}
+char* text_of(popup_item& it) {
+  return static_cast<char*>(it.data);
+}
 
 int text_width(const char* text) {
   return toolkit::get_line_len(kFont, text, static_cast<int>(std::strlen(text))) * 2;
@@ -82,7 +88,8 @@ const char* shown_text(const popup_item& it) {
 }
 
 // Puts back every value saved at the opening.
-void restore(popup_item* items, int count, const int16_t* saved, const char (*saved_text)[kTextSlot]) {
+void restore(popup_item* items, int count, const int16_t* saved,
+             const char (*saved_text)[kTextSlot]) {
   for (int i = 0; i < count; ++i) {
     popup_item& it = items[i];
     if (!it.data) continue;
@@ -96,7 +103,9 @@ void (*idle_hook)() = nullptr;
 
 }  // namespace
 
-void set_popup_idle(void (*fn)()) { idle_hook = fn; }
+void set_popup_idle(void (*fn)()) {
+  idle_hook = fn;
+}
 void popup_idle() {
   if (idle_hook) idle_hook();
 }
@@ -106,7 +115,9 @@ int popup_value_offset(const popup_item& item) {
   return item.kind == kFlipField ? lw + item.gap : lw + 20;
 }
 
-int popup_arrows_offset(int width) { return width == 4 ? 70 : width == 10 ? 180 : 60; }
+int popup_arrows_offset(int width) {
+  return width == 4 ? 70 : width == 10 ? 180 : 60;
+}
 
 void make_popup_hot_spot(int x1, int y1, int x2, int y2, int code) {
   toolkit::hot_spot spot{};

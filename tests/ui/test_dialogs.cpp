@@ -111,7 +111,8 @@ TEST_F(DialogsTest, EnterConfirmsEveryDialogAndTheScreenComesBack) {
       drawn = !changed(before).empty();
       box_at b = dialog(d.width, d.height);
       int tw = toolkit::get_line_len(toolkit::kDefaultFont, d.title,
-                                     static_cast<int>(std::strlen(d.title))) * 2;
+                                     static_cast<int>(std::strlen(d.title))) *
+               2;
       title_shown = shows_text(640 - tw / 2, b.top - 35, 13, 6, d.title);
       std::string name = d.items[0].label[0] ? d.title : "untitled";
       for (char& c : name)

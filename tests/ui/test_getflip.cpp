@@ -31,13 +31,13 @@ TEST_F(GetflipTest, StepsWrapAndTakeTheShiftStep) {
     int result;
   } cases[] = {
       {"number up", transpose_items, -1, 3, "  5", 1, false, 10, "  6", "  6", 0},
-      {"shift up past the maximum goes to the minimum", transpose_items, -1, 3, " 45", 1, true,
-       10, "-48", "-48", 0},
+      {"shift up past the maximum goes to the minimum", transpose_items, -1, 3, " 45", 1, true, 10,
+       "-48", "-48", 0},
       {"down past the minimum goes to the maximum", transpose_items, -1, 3, "-48", 0, false, 10,
        " 48", " 48", 0},
       {"shift down", velocity_items, -1, 3, " 50", 0, true, 10, " 40", " 40", 0},
-      {"D list wraps from 0 down to its maximum", channel_items, -1, 3, "  0", 0, false, 10,
-       " 16", " 16", 0},
+      {"D list wraps from 0 down to its maximum", channel_items, -1, 3, "  0", 0, false, 10, " 16",
+       " 16", 0},
       {"D list shows 0 as -", channel_items, -1, 3, "  1", 0, false, 10, "  0", "  -", 0},
       {"E list shows 128 as -", bank_items, -1, 3, "127", 1, false, 10, "128", "  -", 0},
       {"E list wraps past 128", bank_items, -1, 3, "128", 1, false, 10, "  0", "  0", 0},
@@ -79,22 +79,14 @@ TEST_F(GetflipTest, GetplaceAcceptsOnlyValuesOfTheList) {
     int result;
     const char* after;
   } cases[] = {
-      {note_table2, "C3", 61, "C3"},
-      {note_table2, "  c#-2", 2, "  c#-2"},
-      {note_table2, "H3", -1, "H3"},
-      {note_table2, "C3 ", -1, "C3 "},
-      {transpose_items, "-48", 1, "-48"},
-      {transpose_items, "49", -1, "49"},
-      {transpose_items, "", -1, ""},
-      {transpose_items, "   ", -1, "   "},
-      {transpose_items, "12a", -1, "12a"},
-      {transpose_items, " 12 junk", 1, " 12 junk"},
-      {transpose_items, "1-2", -1, "1-2"},
-      {channel_items, "-", 1, "0"},
-      {channel_items, "17", -1, "17"},
-      {bank_items, "-", 1, "128"},
-      {bank_items, "128", 1, "128"},
-      {channel2_items, "-", -1, "-"},
+      {note_table2, "C3", 61, "C3"},       {note_table2, "  c#-2", 2, "  c#-2"},
+      {note_table2, "H3", -1, "H3"},       {note_table2, "C3 ", -1, "C3 "},
+      {transpose_items, "-48", 1, "-48"},  {transpose_items, "49", -1, "49"},
+      {transpose_items, "", -1, ""},       {transpose_items, "   ", -1, "   "},
+      {transpose_items, "12a", -1, "12a"}, {transpose_items, " 12 junk", 1, " 12 junk"},
+      {transpose_items, "1-2", -1, "1-2"}, {channel_items, "-", 1, "0"},
+      {channel_items, "17", -1, "17"},     {bank_items, "-", 1, "128"},
+      {bank_items, "128", 1, "128"},       {channel2_items, "-", -1, "-"},
       {channel2_items, "0", -1, "0"},
   };
   for (const Case& c : cases) {

@@ -62,28 +62,55 @@ TEST_F(GettextTest, Keys) {
       {"the first character replaces the fresh text", "hello", 8, typed("X"), "X"},
       {"typing after the text", "ab", 8, {kLeft, kRight, 'c', 'd', kEnter}, "abcd"},
       {"insert in the middle", "abef", 8, {kLeft, kLeft, 'c', 'd', kEnter}, "abcdef"},
-      {"Backspace on the fresh text takes the last character", "abc", 8, {kBackspace, kEnter},
+      {"Backspace on the fresh text takes the last character",
+       "abc",
+       8,
+       {kBackspace, kEnter},
        "ab"},
       {"Backspace in the middle", "abcd", 8, {kLeft, kLeft, kBackspace, kEnter}, "acd"},
-      {"Backspace at position 0 does nothing", "ab", 8,
-       {kLeft, kLeft, kLeft, kBackspace, kEnter}, "ab"},
+      {"Backspace at position 0 does nothing",
+       "ab",
+       8,
+       {kLeft, kLeft, kLeft, kBackspace, kEnter},
+       "ab"},
       {"Delete takes the fresh selection", "abc", 8, {kDelete, 'z', kEnter}, "z"},
       {"Delete at the cursor", "abcd", 8, {kLeft, kLeft, kLeft, kDelete, kEnter}, "acd"},
-      {"Delete at the end does nothing", "ab", 8, {kRight, kLeft, kLeft, kRight, kRight, kDelete,
-       kEnter}, "ab "},
-      {"Right past the end appends blanks that stay", "ab", 8, {kRight, kRight, 'c', kEnter},
+      {"Delete at the end does nothing",
+       "ab",
+       8,
+       {kRight, kLeft, kLeft, kRight, kRight, kDelete, kEnter},
+       "ab "},
+      {"Right past the end appends blanks that stay",
+       "ab",
+       8,
+       {kRight, kRight, 'c', kEnter},
        "ab  c"},
       {"Right stops at the width", "ab", 3, {kRight, kRight, kRight, kRight, kEnter}, "ab "},
       {"Home and End are not editing keys", "abc", 8, {kHome, kEnd, kEnter}, "abc"},
-      {"a full field refuses a ninth character in insert mode", "ABCDEFGH", 8,
-       {kLeft, 'x', kEnter}, "ABCDEFGH"},
-      {"typeover replaces at the cursor", "ABCDEFGH", 8, {kLeft, kLeft, kInsert, 'x', kEnter},
+      {"a full field refuses a ninth character in insert mode",
+       "ABCDEFGH",
+       8,
+       {kLeft, 'x', kEnter},
+       "ABCDEFGH"},
+      {"typeover replaces at the cursor",
+       "ABCDEFGH",
+       8,
+       {kLeft, kLeft, kInsert, 'x', kEnter},
        "ABCDEFxH"},
-      {"typeover at the width overwrites nothing", "ABCDEFGH", 8,
-       {kLeft, kInsert, 'x', 'y', 'z', kEnter}, "ABCDEFGx"},
-      {"typeover at the end grows the text", "ab", 8, {kRight, kLeft, kInsert, 'c', 'd', kEnter},
+      {"typeover at the width overwrites nothing",
+       "ABCDEFGH",
+       8,
+       {kLeft, kInsert, 'x', 'y', 'z', kEnter},
+       "ABCDEFGx"},
+      {"typeover at the end grows the text",
+       "ab",
+       8,
+       {kRight, kLeft, kInsert, 'c', 'd', kEnter},
        "abcd"},
-      {"Insert twice is insert again", "abcd", 8, {kLeft, kLeft, kInsert, kInsert, 'x', kEnter},
+      {"Insert twice is insert again",
+       "abcd",
+       8,
+       {kLeft, kLeft, kInsert, kInsert, 'x', kEnter},
        "abxcd"},
   };
   for (const Case& c : cases) {
@@ -147,13 +174,12 @@ TEST_F(GettextTest, LeavingCheckKeepsTheUserInTheFieldUntilItAccepts) {
   popup_item it = field(11, store::edit_time_loop_exit, edit_event_time);
   int result = 0;
   // Measure 0 is refused: Enter beeps and editing goes on.
-  std::string got = edit("   1:01:000", it,
-                         {'0', kEnter, kBackspace, '3', ':', '5', kEnter}, &result);
+  std::string got =
+      edit("   1:01:000", it, {'0', kEnter, kBackspace, '3', ':', '5', kEnter}, &result);
   EXPECT_EQ(got, "   4:01:000");  // 3:5 in 4/4: the fifth beat is the next measure's first
   EXPECT_EQ(result, 1);
   EXPECT_EQ(edit("   1:01:000", it, typed("12")), "  12:01:000");
-  EXPECT_EQ(edit("   1:01:000", it, typed("10000", {kEnter, kBackspace, kEnter})),
-            "1000:01:000");
+  EXPECT_EQ(edit("   1:01:000", it, typed("10000", {kEnter, kBackspace, kEnter})), "1000:01:000");
 }
 
 TEST_F(GettextTest, DraggingSelectsAndTypingReplacesTheSelection) {

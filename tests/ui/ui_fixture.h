@@ -160,8 +160,8 @@ class UiTest : public toolkit_test::FrameTest {
     mouse_px(toolkit::logical_to_px(lx1), toolkit::logical_to_py(ly1), platform::kLeftPressed);
     mouse_px(toolkit::logical_to_px(lx2), toolkit::logical_to_py(ly2), platform::kMouseMoved, 0,
              20);
-    mouse_px(toolkit::logical_to_px(lx2), toolkit::logical_to_py(ly2), platform::kLeftReleased,
-             0, 20);
+    mouse_px(toolkit::logical_to_px(lx2), toolkit::logical_to_py(ly2), platform::kLeftReleased, 0,
+             20);
   }
 
   // The logical rectangle of a dialog of this size.
