@@ -2,15 +2,26 @@
 #include <cstring>
 
 #include "core/orvindal.h"
+#include "files/file_io.h"
 
 int main(int argc, char** argv) {
   const char* song = nullptr;
+  // A conversion runs the song readers and writers alone, with no window.
+  if (argc >= 2 && !std::strcmp(argv[1], "--convert")) {
+    if (argc != 4) {
+      std::fprintf(stderr, "Usage: orvindale --convert IN OUT  (IN and OUT: .mid or .kmf)\n");
+      return 2;
+    }
+    return files::convert(argv[2], argv[3]);
+  }
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       std::printf(
           "Usage: orvindale [SONG]\n"
+          "       orvindale --convert IN OUT\n"
           "The Orvindale MIDI sequencer. Reads orviset.dat from the current directory;\n"
-          "SONG, a .mid or .kmf file, is opened after start-up.\n");
+          "SONG, a .mid or .kmf file, is opened after start-up.\n"
+          "--convert loads IN and writes OUT (.mid or .kmf) with no window.\n");
       return 0;
     }
     if (!std::strcmp(argv[i], "--version")) {
