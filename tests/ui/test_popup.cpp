@@ -196,6 +196,11 @@ TEST_F(PopupTest, ArrowsWrapWithShiftAndPlusMinusStepTheFocusedFlip) {
   then([&] {
     EXPECT_STREQ(transpose_amount, "-48");
     EXPECT_EQ(popup_focus, 0);
+    // The frame moved from the From field to the flip field.
+    const popup_item& from = transpose_struct[1];
+    EXPECT_EQ(pix(px(value_x(b, from) - 12), py(item_y(b, from) + 10)), 6);
+    EXPECT_EQ(pix(px(value_x(b, amount) - 6), py(item_y(b, amount) + 10)), 0);
+    EXPECT_EQ(pix(px(value_x(b, amount) + 90), py(item_y(b, amount) + 10)), 0);
     set_shift(0);
     key(kPlus);
   });
@@ -338,6 +343,8 @@ TEST_F(PopupTest, TabIntoATextFieldEntersIt) {
   then_key(kTab);
   then([&] {
     EXPECT_EQ(popup_focus, 3);
+    EXPECT_EQ(pix(px(value_x(b, p[3]) - 12), py(item_y(b, p[3]) + 10)), 0);
+    EXPECT_EQ(pix(px(value_x(b, p[2]) - 12), py(item_y(b, p[2]) + 10)), 6);
     EXPECT_EQ(pix(px(value_x(b, p[3]) - 2), py(item_y(b, p[3]) + 10)), 12);
     key('4');
   });
