@@ -127,6 +127,7 @@ TEST_F(DialogsTest, EnterConfirmsEveryDialogAndTheScreenComesBack) {
     EXPECT_TRUE(changed(before).empty());
     EXPECT_EQ(toolkit::hot_spot_count(), 0);
     EXPECT_FALSE(toolkit::hot_spots_asleep());
+    EXPECT_TRUE(toolkit::pointer_shown());
     EXPECT_EQ(ran_dry(), 0);
   }
 }
@@ -152,6 +153,7 @@ TEST_F(DialogsTest, EscapeAfterChangesPutsEveryValueBack) {
     EXPECT_EQ(get_from_popup(d.width, d.height, d.title, d.buttons, d.items, d.count), 0);
     EXPECT_EQ(values_of(d), values);
     EXPECT_TRUE(changed(before).empty());
+    EXPECT_TRUE(toolkit::pointer_shown());
   }
   // Most dialogs were really changed before the Escape.
   EXPECT_GE(dialogs_changed, 20);
