@@ -1,5 +1,7 @@
 #include "platform/dos.h"
 
+#include "platform/lpt.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -258,6 +260,10 @@ int dos_unlink(const char* path) {
 }
 
 FILE* dos_fopen(const char* path, const char* mode) {
+  // The printer ports are DOS devices: their stream reports write failures
+  // through the hook itself.
+  int port = lpt_port_of(path);
+  if (port >= 0) return lpt_fopen(port);
   char p[kMaxPath];
   if (!host_path(path, p)) {
     errno = ENAMETOOLONG;
@@ -272,26 +278,31 @@ FILE* dos_fopen(const char* path, const char* mode) {
   return f;
 }
 
+// A printer stream has no descriptor and reports its own failures; the
+// others go through the hook here.
+static int fail_stream(int fd) { return fd < 0 ? -1 : fail(fd_is_disk(fd)); }
+
 size_t dos_fread(void* buf, size_t size, size_t n, FILE* f) {
   size_t r = std::fread(buf, size, n, f);
-  if (r < n && std::ferror(f)) fail(fd_is_disk(fileno(f)));
+  if (r < n && std::ferror(f)) fail_stream(fileno(f));
   return r;
 }
 
 size_t dos_fwrite(const void* buf, size_t size, size_t n, FILE* f) {
   size_t w = std::fwrite(buf, size, n, f);
-  if (w < n) fail(fd_is_disk(fileno(f)));
+  if (w < n) fail_stream(fileno(f));
   return w;
 }
 
 int dos_fflush(FILE* f) {
-  if (std::fflush(f) != 0) return fail(fd_is_disk(fileno(f)));
+  if (std::fflush(f) != 0) return fail_stream(fileno(f));
   return 0;
 }
 
 int dos_fclose(FILE* f) {
-  bool disk = fd_is_disk(fileno(f));
-  if (std::fclose(f) != 0) return fail(disk);
+  int fd = fileno(f);
+  bool disk = fd >= 0 && fd_is_disk(fd);
+  if (std::fclose(f) != 0) return fd < 0 ? -1 : fail(disk);
   return 0;
 }
 

@@ -222,8 +222,11 @@ bool finish_command(Job& j) {
 
 ssize_t cookie_write(void* cookie, const char* buf, size_t size) {
   int port = static_cast<int>(reinterpret_cast<intptr_t>(cookie)) - 1;
-  // -1 rather than 0: stdio would retry a zero count for ever.
-  return lpt_write(port, buf, size) ? static_cast<ssize_t>(size) : -1;
+  // A failure is taken as written: stdio would retry a zero count for ever,
+  // and glibc's buffered writer overruns memory after a -1. The job keeps
+  // its failure (the hook has been told), and fclose reports it.
+  lpt_write(port, buf, size);
+  return static_cast<ssize_t>(size);
 }
 
 int cookie_close(void* cookie) {

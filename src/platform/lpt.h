@@ -81,7 +81,8 @@ bool lpt_is_open(int port);
 int lpt_error(int port);
 
 // A stdio stream on the port: opens (joins) the job, and fclose leaves it.
-// Write errors show as a failed fwrite/fflush/fclose with errno set.
+// A failed write reaches the critical-error hook at once; the stream itself
+// shows it as a failed fclose, with errno set.
 FILE* lpt_fopen(int port);
 
 // How long a write may wait for the printer to take anything, and how long

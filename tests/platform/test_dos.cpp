@@ -183,6 +183,32 @@ TEST_F(Critical, OnlyHardwareErrorsAreCritical) {
   }
 }
 
+TEST_F(Critical, PrinterPortsAreDevicesNotFiles) {
+  std::string out = dir_ + "/printed.prn";
+  setenv("ORVINDALE_LPT1", out.c_str(), 1);
+  FILE* f = dos_fopen("LPT1", "wb");
+  ASSERT_NE(f, nullptr);
+  EXPECT_EQ(dos_fwrite("\x1b" "E", 1, 2, f), 2u);
+  EXPECT_EQ(dos_fclose(f), 0);
+  EXPECT_NE(access((dir_ + "/LPT1").c_str(), F_OK), 0) << "a file named LPT1 was made";
+  FILE* in = std::fopen(out.c_str(), "rb");
+  ASSERT_NE(in, nullptr);
+  char buf[4] = {};
+  EXPECT_EQ(std::fread(buf, 1, sizeof buf, in), 2u);
+  std::fclose(in);
+
+  // A failing printer is one device error, not also a disk error.
+  setenv("ORVINDALE_LPT1", "/dev/full", 1);
+  f = dos_fopen("lpt1:", "wb");
+  ASSERT_NE(f, nullptr);
+  char data[8192] = {};
+  dos_fwrite(data, 1, sizeof data, f);
+  EXPECT_EQ(dos_fclose(f), -1);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_FALSE(seen.is_disk);
+  unsetenv("ORVINDALE_LPT1");
+}
+
 TEST_F(Critical, DiskFilesRoundTrip) {
   std::string path = dir_ + "\\new.kmf";
   int fd = dos_creat(path.c_str());
