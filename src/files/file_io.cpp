@@ -27,8 +27,6 @@ char current_path[4096] = "";
 
 namespace {
 
-constexpr uint8_t kEndRecord[3] = {store::kEndOfTrack, 0xFF, 0xFF};
-
 // ---- SMF times ----
 
 // File units to ticks: units * 120 / division, with the fraction reduced so

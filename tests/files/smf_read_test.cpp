@@ -91,7 +91,8 @@ TEST_F(SmfReadTest, OnePassPairingMatchesAForwardScanPerNote) {
       es.push_back(e);
     }
     uint32_t end_delta = rng() % 50;
-    const int division = (int[]){96, 120, 480, 384, 1000}[round % 5];
+    const int divisions[] = {96, 120, 480, 384, 1000};
+    const int division = divisions[round % 5];
     bytes t;
     uint8_t running = 0;
     for (const E& e : es) {
