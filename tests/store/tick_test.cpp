@@ -36,6 +36,9 @@ TEST_F(TickTest, PlayPositionsAlwaysLeadToAnEndRecord) {
       walks.fetch_add(1);
     }
   });
+  // The edits must overlap the walks, not run before the thread is up.
+  while (walks.load() == 0) std::this_thread::yield();
+  long before = walks.load();
   for (int i = 0; i < 3000; ++i) {
     event_rec r = note(uint32_t(i % 500), 5, uint8_t(i % 128));
     int t = 1 + i % 8;
@@ -46,9 +49,10 @@ TEST_F(TickTest, PlayPositionsAlwaysLeadToAnEndRecord) {
       messages.clear();
     }
   }
+  long during = walks.load() - before;
   stop = true;
   tick.join();
-  EXPECT_GT(walks.load(), 0);
+  EXPECT_GT(during, 0);
   EXPECT_EQ(broken.load(), 0);
   expect_sound();
 }
