@@ -3,6 +3,9 @@
 #include "platform/midi_cable.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/prctl.h>
 #include <sys/eventfd.h>
 #include <time.h>
 #include <unistd.h>
@@ -103,7 +106,22 @@ void MidiCable::fail(const std::string& why) {
   failure_text = name_.empty() ? why : name_ + ": " + why;
 }
 
+// The cable's thread carries the tick's bytes: it runs just below the tick
+// thread when the system allows real-time scheduling, else with the
+// smallest timer slack.
+static void ask_for_realtime() {
+  sched_param sp{};
+  sp.sched_priority = 79;
+  if (const char* p = std::getenv("ORVINDALE_TICK_PRIORITY")) {
+    int v = std::atoi(p);
+    if (v >= 2 && v <= 99) sp.sched_priority = v - 1;
+  }
+  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &sp) != 0)
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+}
+
 void MidiCable::run() {
+  ask_for_realtime();
   for (;;) {
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {-1, POLLIN, 0}};
     int in = failed() ? -1 : input_fd();

@@ -1,0 +1,108 @@
+// A real JACK MIDI path: jackd with its dummy driver, started and ended by
+// the test, our cable on one side and a second cable of ours as the peer.
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/midi_cable.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Collect : platform::MidiSink {
+  std::mutex m;
+  std::vector<int> bytes;
+  void midi_in(uint8_t b) override {
+    std::lock_guard<std::mutex> g(m);
+    bytes.push_back(b);
+  }
+  std::vector<int> wait_for(size_t n) {
+    for (int i = 0; i < 300; ++i) {
+      {
+        std::lock_guard<std::mutex> g(m);
+        if (bytes.size() >= n) return bytes;
+      }
+      std::this_thread::sleep_for(10ms);
+    }
+    std::lock_guard<std::mutex> g(m);
+    return bytes;
+  }
+};
+
+class Jack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/jackd", X_OK) != 0) GTEST_SKIP() << "jackd is not installed";
+    name = "orvtest" + std::to_string(getpid());
+    setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
+    setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    pid = fork();
+    if (pid == 0) {
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "w", stderr);
+      execl("/usr/bin/jackd", "jackd", "-n", name.c_str(), "--no-realtime", "-d", "dummy", "-r",
+            "48000", "-p", "256", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ASSERT_GT(pid, 0);
+    std::string problem;
+    for (int i = 0; i < 50 && !a; ++i) {
+      std::this_thread::sleep_for(100ms);
+      int st;
+      if (waitpid(pid, &st, WNOHANG) == pid) {
+        pid = -1;
+        GTEST_SKIP() << "jackd could not start here";
+      }
+      a = platform::open_midi_cable("jack", &sink_a, problem);
+    }
+    if (!a) GTEST_SKIP() << "no JACK server within 5 s: " << problem;
+  }
+  void TearDown() override {
+    b.reset();
+    a.reset();
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      for (int i = 0; i < 50; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(50ms);
+      }
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  std::string name;
+  pid_t pid = -1;
+  Collect sink_a, sink_b;
+  std::unique_ptr<platform::MidiCable> a, b;
+};
+
+TEST_F(Jack, MessagesTravelBothWaysBetweenClients) {
+  std::string problem;
+  b = platform::open_midi_cable("jack:Orvindale", &sink_b, problem);
+  ASSERT_TRUE(b) << problem;
+  std::this_thread::sleep_for(200ms);  // the connections are made in the server's own time
+  for (int x : {0x90, 60, 100, 62, 100, 0xF0, 0x7E, 0x01, 0xF7}) a->send(uint8_t(x));
+  EXPECT_EQ(sink_b.wait_for(10),
+            (std::vector<int>{0x90, 60, 100, 0x90, 62, 100, 0xF0, 0x7E, 0x01, 0xF7}));
+  for (int x : {0xB0, 7, 90}) b->send(uint8_t(x));
+  EXPECT_EQ(sink_a.wait_for(3), (std::vector<int>{0xB0, 7, 90}));
+}
+
+TEST_F(Jack, AnUnknownPeerIsAProblemAtOpen) {
+  std::string problem;
+  EXPECT_FALSE(platform::open_midi_cable("jack:NoSuchClient", &sink_b, problem));
+  EXPECT_NE(problem.find("NoSuchClient"), std::string::npos) << problem;
+}
+
+}  // namespace
