@@ -8,6 +8,7 @@
 
 #include "platform/bios.h"
 #include "platform/irq.h"
+#include "store/song.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
 #include "toolkit/text.h"
@@ -99,6 +100,25 @@ void erase_plus_minus(int x, int y, int width) {
   toolkit::mouse_hide_crsr();
   toolkit::box(x, y - 10, sx + 20, y + 30, toolkit::kFill | 15);
   toolkit::mouse_show_crsr();
+}
+
+void disp_sticky(int x) {
+  constexpr int kStartingYpos = 836, kTrackSpace = 53, kTracksPerPage = 12;
+  for (int row = 0; row < kTracksPerPage; ++row) {
+    int track = store::first_track + row;
+    if (track < 1 || track >= store::kNumTracks) break;
+    int y = kStartingYpos - kTrackSpace * row;
+    switch (store::selected_tracks[track]) {
+      case 2:
+        cg_prtc(x, y, 4, 15, toolkit::kDefaultFont, "\x1D");
+        break;
+      case 0:
+        cg_prtc(x, y, 15, 15, toolkit::kDefaultFont, " ");
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 uint32_t get_clock() { return platform::bios_ticks(); }

@@ -25,6 +25,11 @@ void uitoa(uint16_t value, char* dst);
 void draw_plus_minus(int x, int y, int font, const char* text, int width, int fg, int bg);
 void erase_plus_minus(int x, int y, int width);
 
+// The marks column of the twelve visible track rows at x: 0x1D in colour 4
+// for a marked track that is not current, a blank for a plain one; the
+// current track's row is left as it is.
+void disp_sticky(int x);
+
 // BIOS time-of-day ticks, about 18.2 a second.
 uint32_t get_clock();
 // Waits until n ticks have passed.

@@ -43,3 +43,32 @@ TEST(Routines, LeftjAndUitoa) {
     EXPECT_STREQ(out, c.text) << c.value;
   }
 }
+
+#include <vector>
+
+#include "platform/video.h"
+#include "store/song.h"
+#include "toolkit/gfx.h"
+
+TEST(Routines, DispStickyMarksOnlyMarkedTracksThatAreNotCurrent) {
+  ASSERT_NE(toolkit::set_video_mode(), 0);
+  toolkit::logical_int_view(0, 959, 1279, 0);
+  std::memset(platform::frame(), 9, platform::kScreenW * platform::kScreenH);
+  store::first_track = 5;
+  std::memset(store::selected_tracks, 0, sizeof store::selected_tracks);
+  store::selected_tracks[5] = 2;  // marked
+  store::selected_tracks[6] = 3;  // current and marked: left alone
+  store::selected_tracks[7] = 1;  // current: left alone
+  disp_sticky(10);
+  auto row_colours = [](int row) {
+    std::vector<int> count(16);
+    int top = toolkit::logical_to_py(836 - 53 * row) - 9;
+    for (int y = top; y < top + 10; ++y)
+      for (int x = 5; x < 13; ++x) count[platform::frame()[y * platform::kScreenW + x]]++;
+    return count;
+  };
+  EXPECT_GT(row_colours(0)[4], 3) << "the mark of track 5";
+  EXPECT_EQ(row_colours(1)[9], 80) << "track 6 is current";
+  EXPECT_EQ(row_colours(2)[9], 80) << "track 7 is current";
+  EXPECT_EQ(row_colours(3)[15], 80) << "track 8 is plain";
+}
