@@ -2,8 +2,12 @@
 
 #include "core/orvindal.h"
 #include "core/routines.h"
+#include "edit/do_pop.h"
 #include "engine/ctimer.h"
+#include "store/goto.h"
+#include "store/song.h"
 #include "toolkit/events.h"
+#include "ui/dialogs.h"
 
 namespace ui {
 
@@ -92,7 +96,19 @@ namespace {
 // built.
 struct wiring {
   wiring() {
+    menu_commands[0] = store::new_seq;
+    menu_commands[6] = do_about;
     menu_commands[7] = core::bye;
+    menu_commands[15] = store::from_equal_now;
+    menu_commands[16] = store::thru_equal_now;
+    menu_commands[17] = edit::do_set_from_time;
+    menu_commands[18] = edit::do_set_thru_time;
+    menu_commands[19] = store::start_to_end;
+    menu_commands[32] = edit::do_get_now_time;
+    menu_commands[33] = store::goto_from_time;
+    menu_commands[34] = store::goto_thru_time;
+    menu_commands[35] = store::goto_beginning;
+    menu_commands[36] = store::goto_end;
     menu_commands[39] = set_midi_thru;
     menu_commands[41] = set_auto_rewind;
   }
@@ -108,20 +124,49 @@ void run_menu_command(int index) {
   }
 }
 
+namespace {
+
+// Keys that mean the same in every view. `refused`: while the transport
+// runs the key only beeps.
+struct global_key {
+  int key;
+  bool refused;
+  command_fn command;
+};
+const global_key kGlobalKeys[] = {
+    {0x1000, true, core::bye},                // Alt-Q
+    {0x1E00, true, store::start_to_end},      // Alt-A
+    {0x3100, true, store::new_seq},           // Alt-N
+    {0x3D00, true, store::from_equal_now},    // F3
+    {0x3E00, true, store::thru_equal_now},    // F4
+};
+
+constexpr int kHome = 0x4700;
+
+}  // namespace
+
 int check_kb(int scan, int code) {
-  int key = code ? code : scan * 256;
-  bool running = engine::PLAY_RECORD.load(std::memory_order_relaxed) != 0;
-  switch (key) {
-    case 0x1000:  // Alt-Q
-      if (running) {
-        core::beep_it();
-      } else {
-        core::bye();
-      }
-      break;
-    default:
-      break;
+  int key;
+  if (scan == toolkit::kMarkView) {
+    // Scroll-bar hot spots join here with the scroll bars.
+    return 0;
   }
+  key = code ? code : scan * 256;
+  bool running = engine::PLAY_RECORD.load(std::memory_order_relaxed) != 0;
+  if (key == kHome) {
+    if (!running) store::goto_beginning();
+    return 0;
+  }
+  for (const global_key& g : kGlobalKeys) {
+    if (g.key != key) continue;
+    if (running && g.refused) {
+      core::beep_it();
+    } else {
+      g.command();
+    }
+    return 0;
+  }
+  // View keys go to the views as they are built.
   return 0;
 }
 
