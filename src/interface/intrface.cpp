@@ -146,6 +146,10 @@ platform::MidiDevice device_of(int kind) {
     case kMqNote1:
     case kMqNote1Plus:
       return platform::MidiDevice::mq_parallel;
+    case kKeyMs101:
+    case kKeyMs103:
+    case kKeyMs124:
+      return INTERFACE_PORT == 1 ? platform::MidiDevice::key_com1 : platform::MidiDevice::key_com2;
     default:
       return INTERFACE_PORT == 1 ? platform::MidiDevice::com1 : platform::MidiDevice::com2;
   }
@@ -171,7 +175,6 @@ const char* interface_problem() {
 }
 
 int setup_midi_interface(int kind, int model, int port, int interrupt, int address) {
-  (void)model;
   interface_installed = 0;
   problem.clear();
   int serial_ports = (platform::bios_equipment() >> 9) & 7;
@@ -189,9 +192,36 @@ int setup_midi_interface(int kind, int model, int port, int interrupt, int addre
     case kKeyMs101:
     case kKeyMs103:
     case kKeyMs124:
+    {
       if (serial_ports < port) return -1;
-      problem = "the Key Electronics interfaces are not available on this machine";
-      return -1;
+      if (!connect(kind, 0, -1)) return -1;
+      parmidi(INTERFACE_COMP, 1);
+      idmidi(model);
+      prtmidi(port);
+      onmidi();
+      dlymidi(6);
+      tsmidi(255);
+      dlymidi(1);
+      stmidi();
+      int sum = 0;
+      for (int i = 0; i < 9; ++i) {
+        dlymidi(1);
+        sum += timidi();
+      }
+      int s = 2 * sum + (2 * sum) / 90;
+      clmidi();
+      offmidi();
+      dlymidi(3);
+      if (s < 200) {
+        disconnect(kind);
+        return -1;
+      }
+      parmidi(INTERFACE_COMP, 0);
+      onmidi();
+      dlymidi(6);
+      stmidi();
+      break;
+    }
     case kMq2PortSe:
     case kMqNote1:
     case kMqNote1Plus: {
@@ -293,6 +323,7 @@ void close_midi_interface() {
     case kKeyMs101:
     case kKeyMs103:
     case kKeyMs124:
+      offmidi();
       break;
     case kMq2PortSe:
       MQMEDISABLEPORTINT();
@@ -332,6 +363,7 @@ void send_a_byte(int byte) {
     case kKeyMs101:
     case kKeyMs103:
     case kKeyMs124:
+      sbmidi(0, byte);
       break;
     case kMq2PortSe:
       MQMEWWRITEPORT(0, byte);
@@ -370,6 +402,7 @@ int get_a_byte() {
     case kKeyMs101:
     case kKeyMs103:
     case kKeyMs124:
+      b = inmidi();
       break;
     case kMq2PortSe:
     case kMqNote1:

@@ -21,6 +21,20 @@ ORV_MQ_OPS(MQN1)
 ORV_MQ_OPS(MQ1P)
 #undef ORV_MQ_OPS
 
+// Key Electronics MS-101, MS-103, MS-124 on COM1 or COM2.
+void parmidi(int speed_compensation, int mode);
+void idmidi(int model);
+void prtmidi(int port);
+void onmidi();
+void stmidi();
+void clmidi();
+void offmidi();
+void dlymidi(int ticks);
+void tsmidi(int rate);
+int timidi();
+void sbmidi(int output, int byte);
+int inmidi();
+
 // Media Vision.
 int mvMIDIEnable(int enable);
 void mvMIDIDisable();

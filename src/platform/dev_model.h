@@ -55,6 +55,8 @@ class MidiDeviceModel : public PortDevice, public MidiSink {
 
 // Each model's single instance (dev_*.cpp).
 MidiDeviceModel& uart8250_model(int com);  // 0 = COM1, 1 = COM2
+// A Key Electronics box on the line (foreground, interrupts enabled).
+void uart8250_key_box(int com, bool on);
 MidiDeviceModel& mpu401_model();
 MidiDeviceModel& sbpro_model();
 MidiDeviceModel& parallel_model();

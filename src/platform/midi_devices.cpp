@@ -10,15 +10,25 @@ namespace platform {
 
 namespace {
 
-constexpr int kDevices = 6;
+constexpr int kDevices = 8;
 std::mutex override_lock;
 std::string overrides[kDevices];
+
+bool is_serial(MidiDevice d) {
+  return d == MidiDevice::com1 || d == MidiDevice::com2 || d == MidiDevice::key_com1 ||
+         d == MidiDevice::key_com2;
+}
+bool is_key(MidiDevice d) {
+  return d == MidiDevice::key_com1 || d == MidiDevice::key_com2;
+}
 
 MidiDeviceModel& model(MidiDevice d) {
   switch (d) {
     case MidiDevice::com1:
+    case MidiDevice::key_com1:
       return uart8250_model(0);
     case MidiDevice::com2:
+    case MidiDevice::key_com2:
       return uart8250_model(1);
     case MidiDevice::mpu401:
       return mpu401_model();
@@ -36,9 +46,10 @@ std::string cable_spec(MidiDevice d) {
     std::lock_guard<std::mutex> g(override_lock);
     if (!overrides[int(d)].empty()) return overrides[int(d)];
   }
-  if (d == MidiDevice::com1 || d == MidiDevice::com2) {
-    const char* v = std::getenv(d == MidiDevice::com1 ? "ORVINDALE_COM1" : "ORVINDALE_COM2");
-    return std::string("tty:") + (v && *v ? v : d == MidiDevice::com1 ? "/dev/ttyS0" : "/dev/ttyS1");
+  if (is_serial(d)) {
+    bool one = d == MidiDevice::com1 || d == MidiDevice::key_com1;
+    const char* v = std::getenv(one ? "ORVINDALE_COM1" : "ORVINDALE_COM2");
+    return std::string("tty:") + (v && *v ? v : one ? "/dev/ttyS0" : "/dev/ttyS1");
   }
   return default_midi_cable();
 }
@@ -54,9 +65,11 @@ std::string midi_connect(MidiDevice d, uint16_t base, int irq) {
   MidiDeviceModel& m = model(d);
   switch (d) {
     case MidiDevice::com1:
+    case MidiDevice::key_com1:
       base = 0x3F8, irq = 4;
       break;
     case MidiDevice::com2:
+    case MidiDevice::key_com2:
       base = 0x2F8, irq = 3;
       break;
     case MidiDevice::media_vision:
@@ -80,11 +93,13 @@ std::string midi_connect(MidiDevice d, uint16_t base, int irq) {
     m.cable = std::move(cable);
   }
   register_ports(base, span, &m);
+  if (is_key(d)) uart8250_key_box(d == MidiDevice::key_com1 ? 0 : 1, true);
   return "";
 }
 
 void midi_disconnect(MidiDevice d) {
   MidiDeviceModel& m = model(d);
+  if (is_key(d)) uart8250_key_box(d == MidiDevice::key_com1 ? 0 : 1, false);
   std::unique_ptr<MidiCable> gone;
   {
     InterruptsOff off;
@@ -92,7 +107,7 @@ void midi_disconnect(MidiDevice d) {
   }
   if (gone) gone->drain(200);
   gone.reset();  // joins the cable's thread: must not hold the lock here
-  if (d != MidiDevice::com1 && d != MidiDevice::com2) unregister_ports(&m);
+  if (!is_serial(d)) unregister_ports(&m);
 }
 
 uint64_t midi_dropped(MidiDevice d) {

@@ -14,6 +14,8 @@
 //   mq_parallel    a Music Quest interface on the printer port at base
 //                  (base .. base+2)
 //   media_vision   the Media Vision card's MIDI port at 0x1388
+//   key_com1/2     a Key Electronics box on COM1/COM2: the UART as above,
+//                  the box passing MIDI to the COM port's cable
 // The card and parallel kinds use the cable of ORVINDALE_MIDI.
 //
 // Connect and disconnect run on the foreground with interrupts enabled
@@ -25,7 +27,7 @@
 
 namespace platform {
 
-enum class MidiDevice { com1, com2, mpu401, sbpro, mq_parallel, media_vision };
+enum class MidiDevice { com1, com2, mpu401, sbpro, mq_parallel, media_vision, key_com1, key_com2 };
 
 // Empty on success, else the cable's problem. A device already connected
 // keeps its cable.
@@ -37,6 +39,9 @@ void midi_override_cable(MidiDevice device, const std::string& spec);
 
 // Bytes the device model's cable has dropped (full ring or failed cable).
 uint64_t midi_dropped(MidiDevice device);
+// For tests: the Key box's timing stream in bytes per second (0 = a box
+// that does not answer); -1 restores the rate the driver asks for.
+void midi_key_box_pace(int per_second);
 // Waits until the device's cable has passed every byte sent to the host.
 bool midi_drain(MidiDevice device, int timeout_ms);
 

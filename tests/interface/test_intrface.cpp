@@ -275,6 +275,12 @@ TEST_F(CardTest, ACableThatCannotOpenFailsTheSetUpWithItsProblem) {
 class SerialTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    SetUpPty();
+    ifc::INTERFACE_TYPE = ifc::kSerialSynth;
+    ifc::INTERFACE_PORT = 1;
+    ASSERT_EQ(ifc::set_up_interface(), 1) << ifc::interface_problem();
+  }
+  void SetUpPty() {
     master = posix_openpt(O_RDWR | O_NOCTTY);
     ASSERT_GE(master, 0);
     ASSERT_EQ(grantpt(master), 0);
@@ -288,13 +294,11 @@ class SerialTest : public ::testing::Test {
     had_com1 = old != nullptr;
     if (old) old_com1 = old;
     setenv("ORVINDALE_COM1", slave.c_str(), 1);
-    ifc::INTERFACE_TYPE = ifc::kSerialSynth;
-    ifc::INTERFACE_PORT = 1;
-    ASSERT_EQ(ifc::set_up_interface(), 1) << ifc::interface_problem();
   }
   void TearDown() override {
     ifc::close_midi_interface();
-    close(master);
+    if (master >= 0) close(master);
+    master = -1;
     had_com1 ? setenv("ORVINDALE_COM1", old_com1.c_str(), 1) : unsetenv("ORVINDALE_COM1");
   }
   std::vector<uint8_t> read_master(size_t n) {
@@ -341,6 +345,49 @@ TEST_F(SerialTest, RingHoldsSixtyThreeThenTakesTheNextAfterARead) {
   ASSERT_EQ(got.size(), 63u);
   for (int i = 0; i < 62; ++i) EXPECT_EQ(got[i], i + 1);
   EXPECT_EQ(got[62], 0xAB);
+}
+
+// A Key box on the pty's line: found by its timing stream, then MIDI both
+// ways; a box that answers too slowly (or not at all) fails the set-up.
+class KeyTest : public SerialTest {
+ protected:
+  void SetUp() override {}
+  void start(int pace) {
+    platform::midi_key_box_pace(pace);
+    SerialTest::SetUpPty();
+    ifc::INTERFACE_TYPE = ifc::kKeyMs103;
+    ifc::INTERFACE_PORT = 1;
+    ifc::INTERFACE_COMP = 10;
+    result = ifc::set_up_interface();
+  }
+  void TearDown() override {
+    platform::midi_key_box_pace(-1);
+    SerialTest::TearDown();
+  }
+  int result = 0;
+};
+
+TEST_F(KeyTest, DetectionNeedsTheTimingStream) {
+  struct {
+    int pace;
+    int result;
+  } cases[] = {{0, -1}, {100, -1}, {-1, 1}};
+  for (auto& c : cases) {
+    start(c.pace);
+    EXPECT_EQ(result, c.result) << "pace " << c.pace;
+    EXPECT_EQ(ifc::interface_installed, c.result == 1 ? 1 : 0);
+    TearDown();
+  }
+}
+
+TEST_F(KeyTest, CarriesMidiBothWays) {
+  start(-1);
+  ASSERT_EQ(result, 1);
+  for (int b : {0x90, 0x3C, 0x40}) ifc::send_a_byte(b);
+  EXPECT_EQ(read_master(3), (std::vector<uint8_t>{0x90, 0x3C, 0x40}));
+  uint8_t in[] = {0xB0, 0xFE, 0x07, 0x64};
+  ASSERT_EQ(write(master, in, sizeof in), ssize_t(sizeof in));
+  EXPECT_EQ(receive(3), (std::vector<int>{0xB0, 0x07, 0x64}));
 }
 
 TEST(SerialPorts, Com2WithOneSerialPortFailsTheSetUp) {
