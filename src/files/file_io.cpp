@@ -117,7 +117,7 @@ bool valid_meter(int num, int den) {
 }
 
 int meta_event(uint8_t type, const uint8_t* data, uint32_t length, uint32_t before,
-               uint32_t units) {
+               uint32_t units, event_rec& out) {
   switch (type) {
     case 0x01:
     case 0x03: {
@@ -129,7 +129,7 @@ int meta_event(uint8_t type, const uint8_t* data, uint32_t length, uint32_t befo
     }
     case 0x2F:
       end_all_notes(before);
-      td = event_rec{to_ticks(units), 0, store::kEndOfTrack, 0xFF, 0xFF};
+      out = event_rec{to_ticks(units), 0, store::kEndOfTrack, 0xFF, 0xFF};
       return 1;
     case 0x51:
       if (length >= 3) {
@@ -160,7 +160,12 @@ int meta_event(uint8_t type, const uint8_t* data, uint32_t length, uint32_t befo
 
 }  // namespace
 
-int get_midi_event(uint32_t* file_time, smf_track* track) {
+namespace {
+
+// The loader's form of get_midi_event: the record goes to `out`, to be
+// stored at `at`. Kept apart from the globals td and eventp so that the
+// per-event loop works in registers.
+inline int midi_event(uint32_t* file_time, smf_track* track, event_rec& out, event_rec* at) {
   int kind;
   uint32_t delta, length;
   uint8_t status = 0;
@@ -181,23 +186,29 @@ int get_midi_event(uint32_t* file_time, smf_track* track) {
       }
       if (hi == 0x90) {
         uint32_t link = pending_head[ch][d1];
-        td = event_rec{units, uint16_t(link), uint8_t(link >> 16), uint8_t(link >> 24), d2};
-        pending_head[ch][d1] = uint32_t(eventp - data_top) + 1;
+        out = event_rec{units, uint16_t(link), uint8_t(link >> 16), uint8_t(link >> 24), d2};
+        pending_head[ch][d1] = uint32_t(at - data_top) + 1;
         ++pending_count;
         return 1;
       }
-      td = event_rec{to_ticks(units), 0, status, d1, d2};
+      out = event_rec{to_ticks(units), 0, status, d1, d2};
       return 1;
     }
     case kind_meta:
-      return meta_event(status, data, length, before, units);
+      return meta_event(status, data, length, before, units, out);
     case kind_none:  // the chunk ended without an end-of-track event
       end_all_notes(units);
-      td = event_rec{to_ticks(units), 0, store::kEndOfTrack, 0xFF, 0xFF};
+      out = event_rec{to_ticks(units), 0, store::kEndOfTrack, 0xFF, 0xFF};
       return 1;
     default:
       return 0;
   }
+}
+
+}  // namespace
+
+int get_midi_event(uint32_t* file_time, smf_track* track) {
+  return midi_event(file_time, track, td, eventp);
 }
 
 namespace {
@@ -239,6 +250,9 @@ int rd_smf_file(smf_file* f, const char* path) {
   std::memset(pending_head, 0, sizeof pending_head);
   pending_count = 0;
   uint64_t total = 0;
+  const uint64_t limit = store::data_array_size;
+  event_rec* const end = store::data_end;
+  event_rec* cursor = eventp;
   for (int i = 0; i < count; ++i) {
     reading_track = first + i;
     smf_track* t = open_track(f, i);
@@ -250,16 +264,17 @@ int rd_smf_file(smf_file* f, const char* path) {
     store::track_rec& tr = sd.tracks[reading_track];
     tr.name[0] = 0;
     tr.play = 1;
-    tr.start_td = eventp;
+    tr.start_td = cursor;
     uint32_t units = 0, n = 0;
+    event_rec r;
     while (!t->end_of_track) {
-      if (!get_midi_event(&units, t)) continue;
-      bool full = eventp >= store::data_end;
+      if (!midi_event(&units, t, r, cursor)) continue;
+      bool full = cursor >= end;
       if (!full) {
-        *eventp++ = td;
+        *cursor++ = r;
         ++n;
         ++total;
-        full = total + 10 >= store::data_array_size;
+        full = total + 10 >= limit;
       }
       if (full) {
         close_track(t);
@@ -269,10 +284,11 @@ int rd_smf_file(smf_file* f, const char* path) {
         return -1;
       }
     }
-    tr.end_td = eventp - 1;
+    tr.end_td = cursor - 1;
     tr.num_events = n;
     close_track(t);
   }
+  eventp = cursor;
   sd.tracks[1].current_mark = 1;
   sd.next_free = eventp;
   return 0;
@@ -480,7 +496,7 @@ int save_kmf(const char* path) {
   auto has_data = [](const store::track_rec& t) { return t.num_events != 0 && t.start_td; };
   uint8_t h[kKmfHeader] = {};
   std::memcpy(h, kKmfVersion, std::strlen(kKmfVersion));
-  std::strncpy(reinterpret_cast<char*>(h + 21), sd.title, 32);
+  std::memcpy(h + 21, sd.title, strnlen(sd.title, 32));
   put16(h + 54, sd.clocks_per_click);
   put16(h + 56, sd.tempo);
   put16(h + 58, sd.key_sig);
@@ -508,7 +524,7 @@ int save_kmf(const char* path) {
     if (!data && !t.name[0]) continue;
     uint8_t th[kKmfTrackHeader] = {};
     put16(th, int16_t(n));
-    std::strncpy(reinterpret_cast<char*>(th + 2), t.name, 20);
+    std::memcpy(th + 2, t.name, strnlen(t.name, 20));
     th[23] = t.current_mark;
     th[24] = data ? 1 : 0;
     th[25] = t.solo;
@@ -571,8 +587,12 @@ const char* base_name(const char* path) {
   return b;
 }
 
+// The status area has room for a DOS name; a longer one is cut.
 void set_current_file(const char* path) {
-  std::snprintf(store::current_file, sizeof store::current_file, "%s", base_name(path));
+  const char* name = base_name(path);
+  size_t n = strnlen(name, sizeof store::current_file - 1);
+  std::memcpy(store::current_file, name, n);
+  store::current_file[n] = 0;
 }
 
 }  // namespace

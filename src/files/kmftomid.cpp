@@ -15,18 +15,50 @@ using store::sd;
 namespace {
 
 // Pending note-offs, earliest first; of equal times the last pushed comes
-// first. A heap instead of a sorted list keeps a track of many long,
-// overlapping notes linear-logarithmic.
+// first. A handful wait at a time, kept sorted (the earliest last, taken in
+// O(1)); a track of very many long, overlapping notes turns the list into a
+// heap, so no song makes the writer quadratic.
 struct note_off_node {
-  uint32_t time;
-  uint32_t serial;
+  uint64_t order;  // time above, the complement of the push count below
   uint8_t status;
   uint8_t note;
+  uint32_t time() const { return uint32_t(order >> 32); }
 };
-bool comes_after(const note_off_node& a, const note_off_node& b) {
-  return a.time != b.time ? a.time > b.time : a.serial < b.serial;
-}
-std::vector<note_off_node> off_stack;
+struct comes_after {
+  bool operator()(const note_off_node& a, const note_off_node& b) const { return a.order > b.order; }
+};
+struct off_queue {
+  std::vector<note_off_node> v;
+  bool heap = false;
+
+  bool empty() const { return v.empty(); }
+  const note_off_node& top() const { return heap ? v.front() : v.back(); }
+  void push(const note_off_node& n) {
+    if (!heap && v.size() >= 64) {
+      std::make_heap(v.begin(), v.end(), comes_after{});
+      heap = true;
+    }
+    if (heap) {
+      v.push_back(n);
+      std::push_heap(v.begin(), v.end(), comes_after{});
+      return;
+    }
+    size_t i = 0;  // a new note-off is mostly the latest: it goes near the front
+    while (i < v.size() && v[i].order > n.order) ++i;
+    v.insert(v.begin() + long(i), n);
+  }
+  note_off_node pop() {
+    if (heap) std::pop_heap(v.begin(), v.end(), comes_after{});
+    note_off_node n = v.back();
+    v.pop_back();
+    if (v.empty()) heap = false;
+    return n;
+  }
+  void clear() {
+    v.clear();
+    heap = false;
+  }
+} off_stack;
 uint32_t off_serial;
 
 bool push_flag;
@@ -59,12 +91,6 @@ void adjust(uint8_t* m, bool from_off_stack) {
     m[1] = clamp7(m[1] + writing->transpose, 0);
   }
   if (writing->channel != 0) m[0] = uint8_t(hi | ((writing->channel - 1) & 0x0F));
-}
-
-void pop_off(note_off_node* node) {
-  std::pop_heap(off_stack.begin(), off_stack.end(), comes_after);
-  *node = off_stack.back();
-  off_stack.pop_back();
 }
 
 bool is_rest_mark(const event_rec& r) { return (r.status & 0xF0) == 0xB0 && r.data1 == 115; }
@@ -165,8 +191,7 @@ void write_track(smf_track* t, const store::track_rec& tr) {
 
 void save_note_off(uint32_t time, uint8_t status, uint8_t note) {
   try {
-    off_stack.push_back(note_off_node{time, ++off_serial, status, note});
-    std::push_heap(off_stack.begin(), off_stack.end(), comes_after);
+    off_stack.push(note_off_node{uint64_t(time) << 32 | ~++off_serial, status, note});
   } catch (const std::bad_alloc&) {
     report.msg_trk_mem_alloc_err();
   }
@@ -180,10 +205,9 @@ int get_next_kmf_event(const event_rec* r) {
     }
     push_flag = false;
   }
-  if (!off_stack.empty() && off_stack.front().time <= r->time) {
-    note_off_node n;
-    pop_off(&n);
-    message = {{n.status, n.note, 0}, 3, delta_to(n.time), false};
+  if (!off_stack.empty() && off_stack.top().time() <= r->time) {
+    note_off_node n = off_stack.pop();
+    message = {{n.status, n.note, 0}, 3, delta_to(n.time()), false};
     return 1;
   }
   message.is_end = r->status == store::kEndOfTrack;
@@ -197,11 +221,10 @@ int get_next_kmf_event(const event_rec* r) {
 
 void flush_off_stack(smf_track* t) {
   while (!off_stack.empty()) {
-    note_off_node n;
-    pop_off(&n);
+    note_off_node n = off_stack.pop();
     uint8_t m[3] = {n.status, n.note, 0};
     adjust(m, true);
-    write_midi_event(t, delta_to(n.time), m, 3);
+    write_midi_event(t, delta_to(n.time()), m, 3);
   }
 }
 
@@ -232,7 +255,8 @@ int save_mid(const char* path) {
     close_track(t);
   }
   off_stack.clear();
-  off_stack.shrink_to_fit();
+  off_stack.v.shrink_to_fit();
+  off_serial = 0;
   if (close_std_mfile(f) != 1) {
     report.msg_file_write_err();
     return -1;

@@ -213,25 +213,6 @@ smf_track* create_track(smf_file* f) {
   return t;
 }
 
-void write_midi_event(smf_track* t, uint32_t delta, const uint8_t* bytes, int n) {
-  uint8_t* p = t->out.room(size_t(n) + 6);
-  if (!p || n <= 0) return;
-  int k = write_vlq(p, delta);
-  int i = 0;
-  if (bytes[0] & 0x80) {
-    if (t->before_first || bytes[0] != t->running_status) {
-      p[k++] = bytes[0];
-      t->running_status = bytes[0];
-    }
-    i = 1;
-  } else if (t->before_first) {
-    p[k++] = t->running_status;
-  }
-  for (; i < n; ++i) p[k++] = bytes[i];
-  t->before_first = false;
-  t->out.size += size_t(k);
-}
-
 void write_meta_event(smf_track* t, uint8_t type, uint32_t delta, const uint8_t* data,
                       uint32_t length) {
   uint8_t* p = t->out.room(size_t(length) + 12);

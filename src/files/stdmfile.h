@@ -181,7 +181,6 @@ stop:
 // cannot be created (or `path` is a directory).
 smf_file* create_std_mfile(const char* path, int format, int ntrks, int division);
 smf_track* create_track(smf_file* file);
-void write_midi_event(smf_track* track, uint32_t delta, const uint8_t* bytes, int n);
 void write_meta_event(smf_track* track, uint8_t type, uint32_t delta, const uint8_t* data,
                       uint32_t length);
 void write_sysex_event(smf_track* track, uint8_t status, uint32_t delta, const uint8_t* data,
@@ -200,6 +199,26 @@ inline int write_vlq(uint8_t* buffer, uint32_t value) {
   } while (value);
   for (int i = 0; i < n; ++i) buffer[i] = uint8_t(tmp[n - 1 - i] | (i + 1 < n ? 0x80 : 0));
   return n;
+}
+// A channel message with running status: a status byte equal to the
+// running status is left out (but never before the track's first message).
+inline void write_midi_event(smf_track* t, uint32_t delta, const uint8_t* bytes, int n) {
+  uint8_t* p = t->out.room(size_t(n) + 6);
+  if (!p || n <= 0) return;
+  int k = write_vlq(p, delta);
+  int i = 0;
+  if (bytes[0] & 0x80) {
+    if (t->before_first || bytes[0] != t->running_status) {
+      p[k++] = bytes[0];
+      t->running_status = bytes[0];
+    }
+    i = 1;
+  } else if (t->before_first) {
+    p[k++] = t->running_status;
+  }
+  for (; i < n; ++i) p[k++] = bytes[i];
+  t->before_first = false;
+  t->out.size += size_t(k);
 }
 inline void write_long(uint8_t* buffer, uint32_t value) {
   buffer[0] = uint8_t(value >> 24);

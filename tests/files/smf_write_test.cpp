@@ -166,6 +166,50 @@ TEST_F(SmfWriteTest, RoundTrip) {
   expect_consistent();
 }
 
+// Many notes held at once (more than the writer keeps in its short sorted
+// list): each note-off still comes at its time, earliest first.
+TEST_F(SmfWriteTest, ManyHeldNotes) {
+  std::mt19937 rng(11);
+  std::vector<event_rec> want;
+  for (int i = 0; i < 120; ++i) {
+    event_rec r = rec(uint32_t(i * 3), uint16_t(400 + rng() % 600), 0x90, uint8_t(i), 100);
+    ASSERT_EQ(merge_event(&r, 1), 0);
+    want.push_back(r);
+  }
+  for (int i = 0; i < 50; ++i) {  // and a second wave while many still wait
+    event_rec r = rec(uint32_t(500 + i * 7), uint16_t(1 + rng() % 300), 0x90, uint8_t(i), 90);
+    ASSERT_EQ(merge_event(&r, 2), 0);
+  }
+  find_highest_time();
+  bytes f = saved(path("held.mid"));
+  // Note-offs in time order, so the file's times never go back.
+  bytes c = chunk_of(f, 1);
+  size_t pos = 0;
+  uint32_t now = 0, last_off = 0;
+  int offs = 0;
+  while (pos < c.size()) {
+    uint32_t d = 0;
+    while (c[pos] & 0x80) d = d << 7 | (c[pos++] & 0x7F);
+    d = d << 7 | c[pos++];
+    now += d;
+    if (c[pos] == 0xFF) break;
+    if (c[pos] & 0x80) ++pos;
+    uint8_t vel = c[pos + 1];
+    pos += 2;
+    if (vel == 0) {
+      EXPECT_GE(now, last_off);
+      last_off = now;
+      ++offs;
+    }
+  }
+  EXPECT_EQ(offs, 120);
+  FILE_LOADED = 0;
+  ASSERT_EQ(files::load(path("held.mid").c_str()), 1);
+  auto got = records_of(1);
+  ASSERT_EQ(got.size(), want.size() + 1);
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_PRED2(same, got[i], want[i]) << i << show(got[i]);
+}
+
 // Another program reads what we write: midicsv's view of a small song.
 TEST_F(SmfWriteTest, MidicsvReadsOurFile) {
   ASSERT_EQ(std::system("command -v midicsv >/dev/null"), 0) << "midicsv is not installed (scripts/deps.sh)";

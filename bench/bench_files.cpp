@@ -1,0 +1,161 @@
+// Loading and saving a large song: a format-1 file of 16 tracks and
+// 1,000,000 notes at 480 divisions, written here with the program's own SMF
+// library, timed through load and save_mid, next to midicsv and libsmf's
+// smfsh reading the same file, and `orvindale --convert` as a whole process.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "files/file_io.h"
+#include "files/kmftomid.h"
+#include "files/stdmfile.h"
+#include "store/song.h"
+
+namespace {
+
+constexpr int kTracks = 16;
+constexpr int kNotes = 1000000;
+const std::string kDir = "/tmp/orv-bench-files";
+const std::string kMid = kDir + "/big.mid";
+
+struct note_event {
+  uint32_t time;
+  uint8_t status, key, velocity;
+};
+
+size_t file_events = 0;
+
+// Chords and lines of overlapping notes, so that note-offs wait in numbers.
+void make_file() {
+  std::system(("mkdir -p " + kDir).c_str());
+  std::mt19937 rng(1);
+  files::smf_file* f = files::create_std_mfile(kMid.c_str(), 1, kTracks + 1, 480);
+  if (!f) std::abort();
+  files::smf_track* t = files::create_track(f);
+  uint8_t tempo[3] = {0x07, 0xA1, 0x20};
+  files::write_meta_event(t, 0x51, 0, tempo, 3);
+  files::write_meta_event(t, 0x2F, 0, nullptr, 0);
+  files::close_track(t);
+  file_events = 2;
+  for (int tr = 0; tr < kTracks; ++tr) {
+    std::vector<note_event> ev;
+    ev.reserve(2 * kNotes / kTracks);
+    uint32_t now = 0;
+    for (int i = 0; i < kNotes / kTracks; ++i) {
+      now += (rng() % 3) * 60;
+      uint8_t key = uint8_t(36 + rng() % 60);
+      uint32_t len = 60 + rng() % 900;
+      uint8_t ch = uint8_t(tr);
+      ev.push_back({now, uint8_t(0x90 | ch), key, uint8_t(1 + rng() % 127)});
+      ev.push_back({now + len, uint8_t(0x90 | ch), key, 0});
+    }
+    std::stable_sort(ev.begin(), ev.end(), [](const note_event& a, const note_event& b) { return a.time < b.time; });
+    t = files::create_track(f);
+    uint32_t last = 0;
+    for (const note_event& e : ev) {
+      uint8_t m[3] = {e.status, e.key, e.velocity};
+      files::write_midi_event(t, e.time - last, m, 3);
+      last = e.time;
+    }
+    files::write_meta_event(t, 0x2F, 0, nullptr, 0);
+    files::close_track(t);
+    file_events += ev.size() + 1;
+  }
+  if (files::close_std_mfile(f) != 1) std::abort();
+}
+
+long peak_rss_kb() {
+  struct rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_maxrss;
+}
+
+void setup() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  make_file();
+  if (!store::alloc_event_array_records(kNotes + 1000)) std::abort();
+  store::init_new_seq();
+}
+
+void BM_LoadMid(benchmark::State& state) {
+  setup();
+  long before = peak_rss_kb();
+  for (auto _ : state) {
+    store::FILE_LOADED = 0;
+    if (files::load(kMid.c_str()) != 1) state.SkipWithError("load failed");
+  }
+  state.SetItemsProcessed(int64_t(state.iterations() * file_events));
+  state.counters["notes"] = double(kNotes);
+  state.counters["extra_peak_MB"] = double(peak_rss_kb() - before) / 1024;
+}
+BENCHMARK(BM_LoadMid)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveMid(benchmark::State& state) {
+  setup();
+  store::FILE_LOADED = 0;
+  files::load(kMid.c_str());
+  std::string out = kDir + "/saved.mid";
+  for (auto _ : state)
+    if (files::save_mid(out.c_str()) != 1) state.SkipWithError("save failed");
+  state.SetItemsProcessed(int64_t(state.iterations() * file_events));
+}
+BENCHMARK(BM_SaveMid)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SaveKmf(benchmark::State& state) {
+  setup();
+  store::FILE_LOADED = 0;
+  files::load(kMid.c_str());
+  std::string out = kDir + "/saved.kmf";
+  for (auto _ : state)
+    if (files::save_kmf(out.c_str()) != 1) state.SkipWithError("save failed");
+}
+BENCHMARK(BM_SaveKmf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LoadKmf(benchmark::State& state) {
+  setup();
+  store::FILE_LOADED = 0;
+  files::load(kMid.c_str());
+  std::string kmf = kDir + "/saved.kmf";
+  files::save_kmf(kmf.c_str());
+  for (auto _ : state) {
+    store::FILE_LOADED = 0;
+    if (files::load(kmf.c_str()) != 1) state.SkipWithError("load failed");
+  }
+}
+BENCHMARK(BM_LoadKmf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void run(benchmark::State& state, const std::string& command) {
+  setup();
+  for (auto _ : state)
+    if (std::system(command.c_str()) != 0) state.SkipWithError(command.c_str());
+  state.SetItemsProcessed(int64_t(state.iterations() * file_events));
+}
+
+void BM_PeerMidicsv(benchmark::State& state) { run(state, "midicsv " + kMid + " > /dev/null"); }
+BENCHMARK(BM_PeerMidicsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// smfsh loads the file named on its command line, then reads commands until
+// the end of its input.
+void BM_PeerSmfsh(benchmark::State& state) {
+  run(state, "smfsh " + kMid + " < /dev/null > /dev/null 2>&1");
+}
+BENCHMARK(BM_PeerSmfsh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+#ifdef ORV_ORVINDALE
+void BM_ConvertProcess(benchmark::State& state) {
+  run(state, std::string(ORV_ORVINDALE) + " --convert " + kMid + " " + kDir + "/converted.kmf");
+}
+BENCHMARK(BM_ConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();
