@@ -4,6 +4,7 @@
 // whose name contains it.
 #include <rtmidi/RtMidi.h>
 
+#include <atomic>
 #include <vector>
 
 #include "platform/midi_cable.h"
@@ -19,19 +20,31 @@ void open_error(RtMidiError::Type type, const std::string& text, void* sink) {
   if (s->empty()) *s = text;
 }
 
+// What the host API's input thread touches. It is made before that thread
+// exists, so everything in it is visible there without further hand-over.
+struct Relay {
+  MidiSink* sink;
+  std::atomic<bool> failed{false};
+};
+
+// On RtMidi's own input thread.
+void incoming(double, std::vector<unsigned char>* msg, void* data) {
+  auto* r = static_cast<Relay*>(data);
+  if (r->failed.load(std::memory_order_acquire)) return;
+  for (unsigned char b : *msg) r->sink->midi_in(b);
+}
+
 class RtMidiCable : public MidiCable {
  public:
-  RtMidiCable(std::unique_ptr<RtMidiOut> out, std::unique_ptr<RtMidiIn> in, bool jack,
-              MidiSink* sink)
-      : MidiCable(sink), out_(std::move(out)), in_(std::move(in)) {
+  RtMidiCable(std::unique_ptr<Relay> relay, std::unique_ptr<RtMidiOut> out,
+              std::unique_ptr<RtMidiIn> in, bool jack, MidiSink* sink)
+      : MidiCable(sink), relay_(std::move(relay)), out_(std::move(out)), in_(std::move(in)) {
     name_ = jack ? "jack" : "alsa";
-    in_->setCallback(&RtMidiCable::incoming, this);
     out_->setErrorCallback(&RtMidiCable::out_error, this);
     start();
   }
   ~RtMidiCable() override {
     stop();
-    in_->cancelCallback();
     in_->closePort();
     out_->closePort();
   }
@@ -43,16 +56,14 @@ class RtMidiCable : public MidiCable {
   }
 
  private:
-  // On RtMidi's own input thread.
-  static void incoming(double, std::vector<unsigned char>* msg, void* self) {
-    auto* c = static_cast<RtMidiCable*>(self);
-    for (unsigned char b : *msg) c->deliver(b);
-  }
   static void out_error(RtMidiError::Type type, const std::string& text, void* self) {
     if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) return;
-    static_cast<RtMidiCable*>(self)->fail(text);
+    auto* c = static_cast<RtMidiCable*>(self);
+    c->relay_->failed.store(true, std::memory_order_release);
+    c->fail(text);
   }
 
+  std::unique_ptr<Relay> relay_;  // outlives the input port (destroyed last of the three)
   std::unique_ptr<RtMidiOut> out_;
   std::unique_ptr<RtMidiIn> in_;
   MidiAssembler assembler_;
@@ -82,8 +93,11 @@ std::unique_ptr<MidiCable> open_rtmidi_cable(bool jack, const std::string& peer,
     return nullptr;
   }
   try {
+    auto relay = std::make_unique<Relay>();
+    relay->sink = sink;
     auto out = std::make_unique<RtMidiOut>(api, "Orvindale");
     auto in = std::make_unique<RtMidiIn>(api, "Orvindale", 1000);
+    in->setCallback(incoming, relay.get());
     std::string err;
     out->setErrorCallback(open_error, &err);
     in->setErrorCallback(open_error, &err);
@@ -111,7 +125,8 @@ std::unique_ptr<MidiCable> open_rtmidi_cable(bool jack, const std::string& peer,
       problem = std::string(what) + ": " + err;
       return nullptr;
     }
-    return std::make_unique<RtMidiCable>(std::move(out), std::move(in), jack, sink);
+    return std::make_unique<RtMidiCable>(std::move(relay), std::move(out), std::move(in), jack,
+                                         sink);
   } catch (const RtMidiError& e) {
     problem = std::string(what) + ": " + e.getMessage();
     return nullptr;
@@ -119,3 +134,14 @@ std::unique_ptr<MidiCable> open_rtmidi_cable(bool jack, const std::string& peer,
 }
 
 }  // namespace platform
+
+#if defined(__SANITIZE_THREAD__)
+// libjack's ring buffer and FluidSynth's OpenMP runtime are not built for
+// ThreadSanitizer, which cannot see their synchronisation.
+extern "C" const char* __tsan_default_suppressions() {
+  return "race:jack_ringbuffer_read\n"
+         "race:jack_ringbuffer_peek\n"
+         "race:jack_ringbuffer_write\n"
+         "race:libgomp.so\n";
+}
+#endif

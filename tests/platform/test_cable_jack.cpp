@@ -27,6 +27,10 @@ struct Collect : platform::MidiSink {
     std::lock_guard<std::mutex> g(m);
     bytes.push_back(b);
   }
+  void clear() {
+    std::lock_guard<std::mutex> g(m);
+    bytes.clear();
+  }
   std::vector<int> wait_for(size_t n) {
     for (int i = 0; i < 300; ++i) {
       {
@@ -91,7 +95,17 @@ TEST_F(Jack, MessagesTravelBothWaysBetweenClients) {
   std::string problem;
   b = platform::open_midi_cable("jack:Orvindale", &sink_b, problem);
   ASSERT_TRUE(b) << problem;
-  std::this_thread::sleep_for(200ms);  // the connections are made in the server's own time
+  // The server makes the connections in its own time: probe each way with
+  // a tune request until it arrives.
+  for (auto [from, to] : {std::pair{a.get(), &sink_b}, std::pair{b.get(), &sink_a}}) {
+    for (int i = 0; i < 50 && to->wait_for(0).empty(); ++i) {
+      from->send(0xF6);
+      std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(to->wait_for(1).empty()) << "no connection";
+    std::this_thread::sleep_for(50ms);
+    to->clear();
+  }
   for (int x : {0x90, 60, 100, 62, 100, 0xF0, 0x7E, 0x01, 0xF7}) a->send(uint8_t(x));
   EXPECT_EQ(sink_b.wait_for(10),
             (std::vector<int>{0x90, 60, 100, 0x90, 62, 100, 0xF0, 0x7E, 0x01, 0xF7}));
