@@ -1,0 +1,58 @@
+// The transport's foreground: starting a play or a recording, the loop
+// that keeps the screen in step while the tick plays, and stopping.
+#pragma once
+#include <cstdint>
+
+namespace engine {
+
+extern int16_t play_type;  // 1 play, 2 record alone, 3 record while playing
+extern uint32_t rec_start_time;
+
+// What the transport asks of the views and the recorder, which live above
+// the engine. The program core installs them; each default does nothing
+// (open_take succeeds, record_buffer_full says no).
+struct play_hooks {
+  // Record: allocates the record buffer and the slider events; 0 when the
+  // allocation failed (it has shown its message).
+  int (*open_take)();
+  // Record: closes the take after the stop (kept or dropped there).
+  void (*close_take)();
+  bool (*record_buffer_full)();
+  // Each beat while running: the current view follows the now time.
+  void (*follow_beat)(int beat_in_measure, bool new_measure);
+  // Each pass of the loop: the event view and the mixer keep in step.
+  void (*follow_events)(bool led_flag);
+  // After the stop: the views' pointers and cursors.
+  void (*after_stop)();
+  void (*redraw_view)();
+  // Rewind: the views' page positions back to the start.
+  void (*reset_view_positions)();
+  void (*leave_step_entry)();
+  void (*show_waiting)();  // "Waiting for MIDI START or CONTINUE"
+  void (*clear_waiting)();
+};
+extern play_hooks hooks;
+void reset_hooks();
+
+// kind 1 play, 2 record. 1 when finished or refused, -1 when the record
+// buffers could not be had.
+int play_track(int font, int kind);
+void shut_down_play(int result, int kind);
+int check_for_stop(int font);
+void find_now_time_in_all_tracks();
+// Stops the tick's playing and waits until it has left the scheduler, so
+// the scheduler's state is the foreground's again.
+void stop_tick_play();
+
+// Bank and program of a track from its settings row: 0 as given, 1 no
+// channel was found, 2 the program defaulted, 3 both.
+int change_patch(int track);
+void turn_metro_on(int kind);
+
+void send_midi_start();
+void send_midi_continue();
+void send_midi_stop();
+void send_all_notes_off();
+void clear_pedal();
+
+}  // namespace engine
