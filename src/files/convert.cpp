@@ -63,8 +63,7 @@ int convert(const char* in, const char* out) {
     std::fprintf(stderr, "orvindale: not enough memory for the event array\n");
     failed = true;
   } else {
-    store::FILE_LOADED = 0;
-    store::init_new_seq();
+    store::FILE_LOADED = 0;  // load makes the empty song itself
     if (load(in) == 1 && !failed) {
       int r = to_kmf ? save_kmf(out) : save_mid(out);
       if (r != 1) failed = true;

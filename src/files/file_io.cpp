@@ -205,6 +205,18 @@ inline int midi_event(uint32_t* file_time, smf_track* track, event_rec& out, eve
   }
 }
 
+// clear_tracks for a reader: load has just made the empty song (and cleared
+// the whole array), so only the records below next_free, the conductor's,
+// still need the empty-slot pattern. Saves two passes over an array that
+// may hold millions of records.
+void clear_used_records() {
+  event_rec* used = sd.next_free && sd.next_free <= store::data_end ? sd.next_free : data_top;
+  for (event_rec* p = data_top; p && p < used; ++p)
+    *p = event_rec{store::kEmptySlotTime, 0, 0xFF, 0xFF, 0xFF};
+  for (store::track_rec& t : sd.tracks) t.start_td = nullptr;
+  std::memset(store::selected_tracks, 0, sizeof store::selected_tracks);
+}
+
 }  // namespace
 
 int get_midi_event(uint32_t* file_time, smf_track* track) {
@@ -228,7 +240,7 @@ int rd_smf_file(smf_file* f, const char* path) {
   }
   set_scale(f->division);
   sd.title[0] = 0;
-  store::clear_tracks();
+  clear_used_records();
   int first, count;
   if (f->format == 1) {
     eventp = data_top;
@@ -402,7 +414,7 @@ int rd_kmf_source(kmf_source& src) {
   src.skip(kKmfHeader);
   if (blocks < 1 || blocks > store::kNumTracks) return kmf_read_error();
 
-  store::clear_tracks();
+  clear_used_records();
   event_rec* cursor = data_top;
   uint64_t total = 0;
   int last = -1, with_data = 0;

@@ -15,9 +15,11 @@ using store::sd;
 namespace {
 
 // Pending note-offs, earliest first; of equal times the last pushed comes
-// first. A handful wait at a time, kept sorted (the earliest last, taken in
-// O(1)); a track of very many long, overlapping notes turns the list into a
-// heap, so no song makes the writer quadratic.
+// first. A handful wait at a time: they are kept sorted from `head` on, a
+// new one (mostly the latest) put in from the back and the earliest taken
+// from the front, both in a step or two. A track of very many long,
+// overlapping notes turns the list into a heap, so that no song makes the
+// writer quadratic.
 struct note_off_node {
   uint64_t order;  // time above, the complement of the push count below
   uint8_t status;
@@ -29,12 +31,15 @@ struct comes_after {
 };
 struct off_queue {
   std::vector<note_off_node> v;
+  size_t head = 0;
   bool heap = false;
 
-  bool empty() const { return v.empty(); }
-  const note_off_node& top() const { return heap ? v.front() : v.back(); }
+  bool empty() const { return head == v.size(); }
+  const note_off_node& top() const { return v[head]; }
   void push(const note_off_node& n) {
-    if (!heap && v.size() >= 64) {
+    if (!heap && v.size() - head >= 64) {
+      v.erase(v.begin(), v.begin() + long(head));
+      head = 0;
       std::make_heap(v.begin(), v.end(), comes_after{});
       heap = true;
     }
@@ -43,19 +48,38 @@ struct off_queue {
       std::push_heap(v.begin(), v.end(), comes_after{});
       return;
     }
-    size_t i = 0;  // a new note-off is mostly the latest: it goes near the front
-    while (i < v.size() && v[i].order > n.order) ++i;
+    if (head > 256 && head * 2 > v.size()) {
+      v.erase(v.begin(), v.begin() + long(head));
+      head = 0;
+    }
+    // Lengths vary, so where a new one goes is unpredictable: a branch-free
+    // binary search finds its place.
+    const note_off_node* base = v.data() + head;
+    size_t len = v.size() - head;
+    while (len > 1) {
+      size_t half = len / 2;
+      base = base[half - 1].order < n.order ? base + half : base;
+      len -= half;
+    }
+    size_t i = size_t(base - v.data());
+    if (len == 1 && base->order < n.order) ++i;
     v.insert(v.begin() + long(i), n);
   }
   note_off_node pop() {
-    if (heap) std::pop_heap(v.begin(), v.end(), comes_after{});
-    note_off_node n = v.back();
-    v.pop_back();
-    if (v.empty()) heap = false;
+    note_off_node n;
+    if (heap) {
+      std::pop_heap(v.begin(), v.end(), comes_after{});
+      n = v.back();
+      v.pop_back();
+    } else {
+      n = v[head++];
+    }
+    if (empty()) clear();
     return n;
   }
   void clear() {
     v.clear();
+    head = 0;
     heap = false;
   }
 } off_stack;
@@ -133,6 +157,8 @@ void write_track(smf_track* t, const store::track_rec& tr) {
   const event_rec* first = tr.start_td;
   const event_rec* end = first + tr.num_events;
   if (end > store::data_end || end < first) end = store::data_end;
+  // At most two messages of eight bytes per record: no growing on the way.
+  t->out.room(size_t(end - first) * 16 + 64);
 
   if (tr.name[0]) {
     size_t n = 0;
