@@ -1,6 +1,8 @@
 #include "ui/scrlbars.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "core/messages.h"
 #include "core/orvindal.h"
@@ -71,8 +73,10 @@ void pointer_logical(int* x, int* y) {
   *y = p.ly;
 }
 
-// Takes input until the pointer has moved or the left button is up; true
-// while the drag goes on. A move and the release can come in one batch, so
+// Takes mouse input until the pointer has moved or the left button is up;
+// true while the drag goes on. Asking the driver for presses brings the
+// mouse state up to date and leaves keys and clicks queued for whoever
+// reads the queue next. A move and the release can come in one batch, so
 // the caller still applies the position it finds after the release.
 bool drag_step(bool* moved) {
   for (;;) {
@@ -80,7 +84,9 @@ bool drag_step(bool* moved) {
     mouse_state.bits &= ~1;
     bool held = (mouse_state.buttons & 1) != 0;
     if (*moved || !held) return held;
-    get_event(0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    button_press_info info;
+    mouse_get_button_press_info(0, &info);
   }
 }
 
@@ -96,7 +102,7 @@ void draw_h_slide(int colour) {
 }
 
 void undraw_h_slide() {
-  channel(h_slide_x, kHy1 + 1, h_slide_right(h_slide_x), kHy2 - 1);
+  channel(h_slide_x, kHy1 + 2, h_slide_right(h_slide_x), kHy2 - 2);
 }
 
 }  // namespace
@@ -123,7 +129,7 @@ void scroll_column::draw_slide(int colour) {
 
 void scroll_column::undraw_slide() {
   mouse_hide_crsr();
-  channel(x1 + 1, top - 28, x2 - 1, top);
+  channel(x1 + 2, top - 28, x2 - 2, top);
   mouse_show_crsr();
 }
 
