@@ -151,6 +151,12 @@ BENCHMARK(BM_PeerSmfsh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 
 #ifdef ORV_ORVINDALE
 void BM_ConvertProcess(benchmark::State& state) {
+  if (std::FILE* f = std::fopen(ORV_ORVINDALE, "rb")) {
+    std::fclose(f);
+  } else {
+    state.SkipWithError("orvindale is not built");
+    return;
+  }
   run(state, std::string(ORV_ORVINDALE) + " --convert " + kMid + " " + kDir + "/converted.kmf");
 }
 BENCHMARK(BM_ConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);

@@ -15,9 +15,9 @@ using store::sd;
 namespace {
 
 // Pending note-offs, earliest first; of equal times the last pushed comes
-// first. A handful wait at a time: they are kept sorted from `head` on, a
-// new one (mostly the latest) put in from the back and the earliest taken
-// from the front, both in a step or two. A track of very many long,
+// first. A handful wait at a time: they are kept sorted from `head` on, the
+// earliest taken from the front, a new one put in its place. A track of
+// very many long,
 // overlapping notes turns the list into a heap, so that no song makes the
 // writer quadratic.
 struct note_off_node {
@@ -85,40 +85,105 @@ struct off_queue {
 } off_stack;
 uint32_t off_serial;
 
-bool push_flag;
-uint32_t last_time;
-const store::track_rec* writing;  // the track being written, for its settings
 
-struct {
+// The writer's state for one chunk, kept in locals of write_track (the
+// functions below are inlined into it) so that the per-record loop does
+// not go back to memory for it after every byte it writes.
+struct kmf_writer {
+  uint32_t last_time;  // of the last message written, for deltas
+  bool push_flag;      // the next note met pushes its note-off
+  int16_t transpose, velocity;
+  int channel;         // forced channel 0..15, or -1
+  uint8_t* out;        // where the next byte goes (room was taken before)
+  uint8_t running;
+  bool first;          // no channel message written yet
+  // The message chosen by get_next_kmf_event.
   uint8_t bytes[3];
   int length;
   uint32_t delta;
-  bool is_end;
-} message;
+};
 
-uint32_t delta_to(uint32_t time) {
+inline uint32_t delta_to(kmf_writer& w, uint32_t time) {
   // Slide and quantize may leave a track out of time order; such a record
   // goes at the latest time already written.
-  uint32_t d = time > last_time ? time - last_time : 0;
-  if (time > last_time) last_time = time;
+  uint32_t d = time > w.last_time ? time - w.last_time : 0;
+  if (time > w.last_time) w.last_time = time;
   return d;
 }
 
-uint8_t clamp7(int v, int lo) { return uint8_t(v < lo ? lo : v > 127 ? 127 : v); }
+inline uint8_t clamp7(int v, int lo) { return uint8_t(v < lo ? lo : v > 127 ? 127 : v); }
 
 // The track settings transpose, velocity and channel, applied as playback
 // applies them.
-void adjust(uint8_t* m, bool from_off_stack) {
+inline void adjust(const kmf_writer& w, uint8_t* m, bool from_off_stack) {
   uint8_t hi = m[0] & 0xF0;
   if (hi == 0x90) {
-    if (m[2] != 0 && !from_off_stack) m[2] = clamp7(m[2] + writing->velocity, 1);
-    m[1] = clamp7(m[1] + writing->transpose, 0);
+    if (m[2] != 0 && !from_off_stack) m[2] = clamp7(m[2] + w.velocity, 1);
+    m[1] = clamp7(m[1] + w.transpose, 0);
   }
-  if (writing->channel != 0) m[0] = uint8_t(hi | ((writing->channel - 1) & 0x0F));
+  if (w.channel >= 0) m[0] = uint8_t(hi | w.channel);
 }
 
-bool is_rest_mark(const event_rec& r) { return (r.status & 0xF0) == 0xB0 && r.data1 == 115; }
-bool is_note(const event_rec& r) { return (r.status & 0xF0) == 0x90 && r.data2 != 0; }
+// write_midi_event on the writer's own cursor.
+inline void emit(kmf_writer& w, uint32_t delta, const uint8_t* m, int n) {
+  uint8_t* p = w.out;
+  p += write_vlq(p, delta);
+  if (w.first || m[0] != w.running) {
+    *p++ = m[0];
+    w.running = m[0];
+    w.first = false;
+  }
+  *p++ = m[1];
+  if (n == 3) *p++ = m[2];
+  w.out = p;
+}
+
+inline bool is_rest_mark(const event_rec& r) { return (r.status & 0xF0) == 0xB0 && r.data1 == 115; }
+inline bool is_note(const event_rec& r) { return (r.status & 0xF0) == 0x90 && r.data2 != 0; }
+
+void save_note_off(uint32_t time, uint8_t status, uint8_t note) {
+  try {
+    off_stack.push(note_off_node{uint64_t(time) << 32 | ~++off_serial, status, note});
+  } catch (const std::bad_alloc&) {
+    report.msg_trk_mem_alloc_err();
+  }
+}
+
+// The next message to write: 1 when it is a pending note-off (the record
+// is offered again), 0 when it is the record itself.
+inline int get_next_kmf_event(kmf_writer& w, const event_rec* r) {
+  if (is_note(*r) && w.push_flag) {
+    if (r->duration != 0) {
+      uint32_t off = r->time + r->duration;
+      save_note_off(off < r->time ? 0xFFFFFFFF : off, r->status, r->data1 & 0x7F);
+    }
+    w.push_flag = false;
+  }
+  if (!off_stack.empty() && off_stack.top().time() <= r->time) {
+    note_off_node n = off_stack.pop();
+    w.bytes[0] = n.status;
+    w.bytes[1] = n.note;
+    w.bytes[2] = 0;
+    w.length = 3;
+    w.delta = delta_to(w, n.time());
+    return 1;
+  }
+  w.bytes[0] = r->status;
+  w.bytes[1] = r->data1 & 0x7F;
+  w.bytes[2] = r->data2 & 0x7F;
+  w.length = midi_datalng(r->status) + 1;
+  w.delta = delta_to(w, r->time);
+  return 0;
+}
+
+inline void flush_off_stack(kmf_writer& w) {
+  while (!off_stack.empty()) {
+    note_off_node n = off_stack.pop();
+    uint8_t m[3] = {n.status, n.note, 0};
+    adjust(w, m, true);
+    emit(w, delta_to(w, n.time()), m, 3);
+  }
+}
 
 int denominator_power(int den) {
   switch (den) {
@@ -150,15 +215,10 @@ void write_tempo_chunk(smf_track* t) {
 }
 
 void write_track(smf_track* t, const store::track_rec& tr) {
-  writing = &tr;
-  last_time = 0;
-  push_flag = true;
   off_stack.clear();
   const event_rec* first = tr.start_td;
   const event_rec* end = first + tr.num_events;
   if (end > store::data_end || end < first) end = store::data_end;
-  // At most two messages of eight bytes per record: no growing on the way.
-  t->out.room(size_t(end - first) * 16 + 64);
 
   if (tr.name[0]) {
     size_t n = 0;
@@ -188,71 +248,45 @@ void write_track(smf_track* t, const store::track_rec& tr) {
     write_midi_event(t, 0, pc, 2);
   }
 
-  const event_rec* r = first;
-  while (r < end) {
+  // At most two messages of eight bytes per record: room for all of them
+  // is taken at once.
+  if (!t->out.room(size_t(end - first) * 16 + 16)) return;  // the chunk is marked failed
+  kmf_writer w{};
+  w.push_flag = true;
+  w.transpose = tr.transpose;
+  w.velocity = tr.velocity;
+  w.channel = tr.channel != 0 ? (tr.channel - 1) & 0x0F : -1;
+  w.out = t->out.data + t->out.size;
+  w.running = t->running_status;
+  w.first = t->before_first;
+  for (const event_rec* r = first; r < end;) {
     bool end_record = r->status == store::kEndOfTrack;
     if (!end_record && (is_rest_mark(*r) || r->status < 0x80 || r->status > 0xEF)) {
       ++r;
       continue;
     }
-    bool off = get_next_kmf_event(r) == 1;
-    if (message.is_end) break;
-    adjust(message.bytes, off);
-    write_midi_event(t, message.delta, message.bytes, message.length);
+    bool off = get_next_kmf_event(w, r) == 1;
+    if (!off && end_record) break;
+    adjust(w, w.bytes, off);
+    emit(w, w.delta, w.bytes, w.length);
     if (off) continue;
-    push_flag = true;
+    w.push_flag = true;
     if (is_note(*r) && r->duration == 0) {
       // Its note-off would sort before it; it goes right after instead.
       uint8_t m[3] = {r->status, uint8_t(r->data1 & 0x7F), 0};
-      adjust(m, true);
-      write_midi_event(t, 0, m, 3);
+      adjust(w, m, true);
+      emit(w, 0, m, 3);
     }
     ++r;
   }
-  flush_off_stack(t);
+  flush_off_stack(w);
+  t->out.size = size_t(w.out - t->out.data);
+  t->running_status = w.running;
+  t->before_first = w.first;
   write_meta_event(t, 0x2F, 0, nullptr, 0);
 }
 
 }  // namespace
-
-void save_note_off(uint32_t time, uint8_t status, uint8_t note) {
-  try {
-    off_stack.push(note_off_node{uint64_t(time) << 32 | ~++off_serial, status, note});
-  } catch (const std::bad_alloc&) {
-    report.msg_trk_mem_alloc_err();
-  }
-}
-
-int get_next_kmf_event(const event_rec* r) {
-  if (is_note(*r) && push_flag) {
-    if (r->duration != 0) {
-      uint32_t off = r->time + r->duration;
-      save_note_off(off < r->time ? 0xFFFFFFFF : off, r->status, r->data1 & 0x7F);
-    }
-    push_flag = false;
-  }
-  if (!off_stack.empty() && off_stack.top().time() <= r->time) {
-    note_off_node n = off_stack.pop();
-    message = {{n.status, n.note, 0}, 3, delta_to(n.time()), false};
-    return 1;
-  }
-  message.is_end = r->status == store::kEndOfTrack;
-  message.bytes[0] = r->status;
-  message.bytes[1] = r->data1 & 0x7F;
-  message.bytes[2] = r->data2 & 0x7F;
-  message.length = midi_datalng(r->status) + 1;
-  message.delta = delta_to(r->time);
-  return 0;
-}
-
-void flush_off_stack(smf_track* t) {
-  while (!off_stack.empty()) {
-    note_off_node n = off_stack.pop();
-    uint8_t m[3] = {n.status, n.note, 0};
-    adjust(m, true);
-    write_midi_event(t, delta_to(n.time()), m, 3);
-  }
-}
 
 int save_mid(const char* path) {
   int ntrks = 1;
