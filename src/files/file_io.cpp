@@ -27,6 +27,11 @@ char current_path[4096] = "";
 
 namespace {
 
+// Set by a reader that refused the file but left the empty song (SMPTE
+// times, a full array): Save must then not write that empty song over the
+// file it came from.
+bool load_refused;
+
 // ---- SMF times ----
 
 // File units to ticks: units * 120 / division, with the fraction reduced so
@@ -232,6 +237,7 @@ int rd_smf_file(smf_file* f, const char* path) {
   }
   if (f->division & 0x8000) {
     report.msg_sempte_err();
+    load_refused = true;
     return 0;
   }
   if (f->division == 0) {  // no time base: nothing could be placed
@@ -461,6 +467,7 @@ int rd_kmf_source(kmf_source& src) {
         store::report.msg_out_of_array_err();
         store::FILE_LOADED = 0;
         store::new_seq();
+        load_refused = true;
         return 0;
       }
       if (end) break;
@@ -664,6 +671,7 @@ int load(const char* given) {
   set_current_file(path);
   store::report.draw_status_area();
   bool native = has_extension(path, ".kmf");
+  load_refused = false;
   int r = native ? rd_kmf(path) : rd_smf(path);
   if (r == -1) {
     store::report.clear_message();
@@ -674,7 +682,10 @@ int load(const char* given) {
     return -1;
   }
   finish_load(native);
-  std::snprintf(current_path, sizeof current_path, "%s", path);
+  if (load_refused)
+    current_path[0] = 0;
+  else
+    std::snprintf(current_path, sizeof current_path, "%s", path);
   return 1;
 }
 

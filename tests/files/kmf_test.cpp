@@ -182,6 +182,7 @@ TEST_F(KmfTest, AFullArrayLeavesAnEmptySong) {
   EXPECT_EQ(files::load(path("f.kmf").c_str()), 1);  // completes, with the empty song
   EXPECT_EQ(messages, std::vector<std::string>{"Sequence data array out of space"});
   expect_empty_song();
+  EXPECT_EQ(std::string(files::current_path), "");  // Save goes to Save as
   use_array(3 + 31);  // the last record read fills the array: still too many
   messages.clear();
   files::load(path("f.kmf").c_str());

@@ -213,6 +213,7 @@ TEST_F(SmfReadTest, Format1FirstChunkIsTheConductor) {
   EXPECT_EQ(sd.highest_time, 30u);
   EXPECT_EQ(FILE_LOADED, 1);
   EXPECT_EQ(std::string(current_file), "f1.mid");
+  EXPECT_EQ(std::string(files::current_path), path("f1.mid"));
   expect_consistent();
 }
 
@@ -277,6 +278,8 @@ TEST_F(SmfReadTest, BadFilesGiveTheirMessageAndAnEmptySong) {
     ASSERT_EQ(messages.size(), 1u) << (messages.empty() ? "" : messages[0]);
     EXPECT_EQ(messages[0], want);
     expect_empty_song();
+    // Save must not put the empty song in place of the file it could not read.
+    EXPECT_EQ(std::string(files::current_path), "");
   }
   messages.clear();
   EXPECT_EQ(files::load(path("missing.mid").c_str()), -1);
