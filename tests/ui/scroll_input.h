@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "../toolkit/frame_fixture.h"
@@ -89,7 +90,10 @@ class InputTest : public toolkit_test::FrameTest {
     return pix(toolkit::logical_to_px(lx), toolkit::logical_to_py(ly));
   }
 
+  // With ORV_SHOTS set, the screen as a PNG in the temporary folder, to
+  // look at.
   static void shot(const std::string& name) {
+    if (!std::getenv("ORV_SHOTS")) return;
     std::string path = ::testing::TempDir() + name + ".png";
     platform::write_png(path.c_str());
   }

@@ -158,6 +158,13 @@ TEST_F(ScrollBarTest, KeySteps) {
     EXPECT_EQ(v_slide_y, c.to) << c.view << " " << c.from << " " << std::hex << c.key;
     EXPECT_EQ(at(1264, c.to - 14), 4);
   }
+  // Anything else is a fault of the caller, reported in a box (taken away
+  // here by Enter); the slider stays.
+  int before = v_slide_y;
+  key(0x1C0D);
+  EXPECT_EQ(do_vert_scroll_bar(0x4D00), 0);
+  EXPECT_EQ(v_slide_y, before);
+  EXPECT_EQ(toolkit::get_event(0), nullptr);
   // Only at the hot spots' new place does a click reach the slider.
   click(1264, v_slide_y - 14);
   std::vector<event> got = drain();
