@@ -44,6 +44,9 @@ void free_copies() {
   }
 }
 
+// Nothing to undo before start-up gets to init_undo_pointers.
+const bool initialised = (init_undo_pointers(), true);
+
 }  // namespace
 
 void set_undo_allocator(undo_alloc_fn fn) {
@@ -192,7 +195,7 @@ void undo() {
   toolkit::clear_menus();
   core::msg_undo();
   for (int track = 1; track < kNumTracks; ++track) {
-    if (undo_delete_track_num[track] != -1) {
+    if (undo_delete_track_num[track] == 1) {
       store::delete_track(track);
     } else if (undo_pointers[track]) {
       if (!sd.tracks[track].start_td) {
