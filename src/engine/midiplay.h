@@ -1,6 +1,7 @@
 // The transport's foreground: starting a play or a recording, the loop
 // that keeps the screen in step while the tick plays, and stopping.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 namespace engine {
@@ -30,8 +31,18 @@ struct play_hooks {
   void (*leave_step_entry)();
   void (*show_waiting)();  // "Waiting for MIDI START or CONTINUE"
   void (*clear_waiting)();
+  // Events held by the copy buffer, for the status area.
+  uint32_t (*copy_buffer_events)();
 };
 extern play_hooks hooks;
+
+// The external start handshake: the recorder sets midi_start_flag when
+// Start or Continue arrives while waiting_for_midi_start_flag is set; the
+// foreground then prepares the tick's state and starts the transport.
+extern std::atomic<int16_t> midi_start_flag, waiting_for_midi_start_flag;
+extern std::atomic<int16_t> doing_lead_in;
+// Commands dispatched while the transport runs stop it through this.
+void request_stop();
 void reset_hooks();
 
 // kind 1 play, 2 record. 1 when finished or refused, -1 when the record

@@ -1,0 +1,350 @@
+#include "engine/sequart.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/messages.h"
+#include "core/orvindal.h"
+#include "core/routines.h"
+#include "engine/ctimer.h"
+#include "engine/midiplay.h"
+#include "engine/routine2.h"
+#include "interface/intrface.h"
+#include "platform/dos.h"
+#include "store/goto.h"
+#include "store/song.h"
+#include "toolkit/events.h"
+#include "toolkit/gfx.h"
+#include "toolkit/menus.h"
+#include "toolkit/text.h"
+#include "ui/kb_mse.h"
+#include "ui/scrlbars.h"
+
+namespace engine {
+
+int16_t seq_at_start = 0;
+
+namespace {
+
+using namespace toolkit;
+
+// Where the fields stand: label, then value, on three rows under the
+// scroll bar.
+constexpr int kRowTop = 100, kRowMid = 62, kRowLow = 20;
+constexpr int kFieldFg = 0, kFieldBg = 9;
+
+struct field {
+  const char* label;
+  int x, y;   // the label
+  int vx;     // the value
+  int width;  // characters
+};
+constexpr field kFile{"File:", 20, kRowMid, 112, 20};
+constexpr field kFrom{"From:", 440, kRowMid, 520, 11};
+constexpr field kThru{"Thru:", 710, kRowMid, 790, 11};
+constexpr field kLength{"Length:", 20, kRowLow, 130, 5};
+constexpr field kUsed{"Used:", 230, kRowLow, 310, 6};
+constexpr field kBuffer{"Buffer:", 420, kRowLow, 530, 6};
+constexpr field kAvail{"Avail:", 640, kRowLow, 740, 6};
+constexpr field kKey{"Key:", 850, kRowLow, 920, 2};
+constexpr field kMeter{"", 970, kRowLow, 970, 5};
+constexpr field kTrack{"Track:", 1070, kRowLow, 1170, 2};
+constexpr field kTitle{"Title:", 640, kRowTop, 740, 32};
+constexpr field kTempo{"Tempo: ", 940, 150, 1060, 3};
+
+// The now display.
+constexpr int kNowX1 = 660, kNowY1 = 130, kNowX2 = 920, kNowY2 = 180;
+constexpr int kLedFg = 12, kLedBg = 0;
+
+int status_fh = kDefaultFont;
+
+void put_value(const field& f, const char* text, int fg = kFieldFg) {
+  core::cg_prts(f.vx, f.y, fg, kFieldBg, status_fh, f.width, text);
+}
+void put_label(const field& f) {
+  if (*f.label)
+    core::cg_prts(f.x, f.y, kFieldFg, kFieldBg, status_fh, int(std::strlen(f.label)), f.label);
+}
+
+void now_display(const char* text) {
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "%11.11s", text);
+  int font = core::led_fh ? core::led_fh : status_fh;
+  // LED digits and blanks differ in width: clear the box and set the text
+  // against its right edge, where the ticks stay put.
+  int w = 2 * get_line_len(font, shown, 11);
+  int x = kNowX2 - 10 - w;
+  if (x < kNowX1 + 2) x = kNowX1 + 2;
+  mouse_hide_crsr();
+  box(kNowX1, kNowY1, kNowX2, kNowY2, kFill | kLedBg);
+  mouse_show_crsr();
+  curr_font(font);
+  font_color(font, kLedFg, kLedBg);
+  print_font(x, kNowY1 + 8, shown, 11);
+}
+
+uint32_t used_count() {
+  uint32_t used = 0;
+  for (int t = 1; t < store::kNumTracks; ++t)
+    if (store::sd.tracks[t].start_td) used += store::sd.tracks[t].num_events;
+  return used;
+}
+
+// Keys and presses end the panic; the event is used up.
+bool user_interrupts() {
+  event* e = get_event(0);
+  return e && (e->flags & (kEvKey | kEvPress));
+}
+
+}  // namespace
+
+void count_text(uint32_t count, int width, char* text) {
+  char digits[16];
+  std::snprintf(digits, sizeof digits, "%u", count);
+  if (int(std::strlen(digits)) <= width) {
+    std::snprintf(text, 16, "%*s", width, digits);
+  } else if (count < 1000000000u) {
+    std::snprintf(text, 16, "%*.1fM", width - 1, count / 1e6);
+  } else {
+    std::snprintf(text, 16, "%*.1fG", width - 1, count / 1e9);
+  }
+}
+
+void draw_transport_button(int i, bool lit) {
+  static const struct {
+    const char* text;
+    int x;
+  } labels[5] = {{"REC", 65}, {"STOP", 180}, {"PLAY", 300}, {"REW", 425}, {"FF", 555}};
+  if (i < 0 || i > 4) return;
+  const int ox1 = 40 + 120 * i, ox2 = 140 + 120 * i, ix1 = 50 + 120 * i, ix2 = 130 + 120 * i;
+  const int face = lit ? 7 : 15;
+  mouse_hide_crsr();
+  box(ox1, 100, ox2, 180, kFill | 8);
+  box(ox1, 100, ox2, 180, 0);
+  box(ix1, 110, ix2, 170, kFill | face);
+  box(ix1, 110, ix2, 170, 0);
+  draw_line(ox1, 100, ix1, 110, 0);
+  draw_line(ox2, 100, ix2, 110, 0);
+  draw_line(ox1, 180, ix1, 170, 0);
+  draw_line(ox2, 180, ix2, 170, 0);
+  mouse_show_crsr();
+  core::cg_prts(labels[i].x, 130, 0, face, status_fh, int(std::strlen(labels[i].text)),
+                labels[i].text);
+}
+
+void disp_bottom_stuff(int font) {
+  status_fh = font;
+  mouse_hide_crsr();
+  box(0, 0, 1279, 198, kFill | kFieldBg);
+  box(kNowX1, kNowY1, kNowX2, kNowY2, kFill | kLedBg);
+  box(kNowX1 - 4, kNowY1 - 4, kNowX2 + 4, kNowY2 + 4, 0);
+  mouse_show_crsr();
+  for (int i = 0; i < 5; ++i) draw_transport_button(i, i == kStopButton);
+  now_display("   1:01:000");
+  for (const field* f : {&kFile, &kFrom, &kThru, &kLength, &kUsed, &kBuffer, &kAvail, &kKey,
+                         &kTrack, &kTitle, &kTempo})
+    put_label(*f);
+  disp_file_name();
+  put_value(kFrom, "   1:01:000");
+  put_value(kThru, "   1:01:000");
+  put_value(kLength, "    0");
+  put_value(kBuffer, "     0");
+  disp_key_and_meter();
+  disp_track_at_bottom();
+  disp_title();
+  disp_tempo();
+  show_used();
+}
+
+void show_now_time() {
+  char text[store::kTimeTextSize];
+  store::time_to_char(store::now_time, text);
+  now_display(text);
+  ui::update_horz_scroll_bar();
+}
+
+void show_beat_time() {
+  char text[store::kTimeTextSize];
+  store::time_to_char(store::now_time, text);
+  size_t n = std::strlen(text);
+  if (n >= 3) std::memcpy(text + n - 3, "000", 3);
+  now_display(text);
+  ui::update_horz_scroll_bar();
+}
+
+void show_now_text(const char* text) {
+  now_display(text);
+}
+
+void disp_from_time() {
+  char text[store::kTimeTextSize];
+  store::time_to_char(store::from_time, text);
+  put_value(kFrom, text);
+}
+
+void disp_thru_time() {
+  char text[store::kTimeTextSize];
+  store::time_to_char(store::thru_time, text);
+  put_value(kThru, text);
+}
+
+void disp_buffer_size() {
+  char text[16];
+  count_text(hooks.copy_buffer_events(), kBuffer.width, text);
+  put_value(kBuffer, text);
+}
+
+void disp_track_at_bottom() {
+  char text[8];
+  std::snprintf(text, sizeof text, "%d", store::current_track);
+  put_value(kTrack, text);
+}
+
+void show_used() {
+  uint32_t used = used_count();
+  uint32_t conductor = store::sd.tracks[0].start_td ? store::sd.tracks[0].num_events : 0;
+  uint32_t capacity = store::main_size_in_bytes / 9;
+  uint32_t taken = used + conductor;
+  char text[16];
+  count_text(used, kUsed.width, text);
+  put_value(kUsed, text);
+  count_text(capacity > taken ? capacity - taken : 0, kAvail.width, text);
+  put_value(kAvail, text);
+}
+
+void show_measures(const char* text) {
+  put_value(kLength, text);
+}
+
+void disp_tempo() {
+  char text[8];
+  std::snprintf(text, sizeof text, "%d", store::sd.tempo);
+  core::draw_plus_minus(kTempo.vx, kTempo.y, status_fh, text, kTempo.width, kFieldFg, kFieldBg);
+}
+
+void disp_title() {
+  put_value(kTitle, store::sd.title, 15);
+}
+
+void disp_file_name() {
+  put_value(kFile, store::current_file);
+}
+
+void disp_key_and_meter() {
+  char text[16];
+  get_key_sig(store::sd.key_sig, text);
+  put_value(kKey, text);
+  std::snprintf(text, sizeof text, "%d/%d", store::sd.numerator, store::sd.denominator);
+  put_value(kMeter, text);
+}
+
+void play_seq() {
+  draw_transport_button(kStopButton, false);
+  draw_transport_button(kPlayButton, true);
+  hooks.leave_step_entry();
+  play_track(status_fh, 1);
+  draw_transport_button(kPlayButton, false);
+  draw_transport_button(kStopButton, true);
+}
+
+void rew() {
+  draw_transport_button(kRewButton, true);
+  draw_transport_button(kStopButton, false);
+  store::now_time = 0;
+  hooks.reset_view_positions();
+  seq_at_start = 1;
+  hooks.redraw_view();
+  show_now_time();
+  draw_transport_button(kRewButton, false);
+  draw_transport_button(kStopButton, true);
+  ui::update_horz_scroll_bar();
+}
+
+void ffwd() {
+  draw_transport_button(kFfButton, true);
+  draw_transport_button(kStopButton, false);
+  if (PLAY_RECORD.load(std::memory_order_acquire) == 0) {
+    uint32_t end = store::sd.highest_time;
+    if (store::now_time < end) {
+      uint64_t to = uint64_t(store::now_time) + 10ull * store::tpm;
+      store::now_time = to > end ? end : uint32_t(to);
+    }
+    show_now_time();
+  }
+  draw_transport_button(kFfButton, false);
+  draw_transport_button(kStopButton, true);
+}
+
+void panic() {
+  const int x1 = 340, y1 = 20, x2 = 940, y2 = 130;
+  mouse_hide_crsr();
+  bool saved = push_video_block(x1 / 2, (959 - y2) / 2, (x2 - x1) / 2 + 1, (y2 - y1) / 2 + 1) != 0;
+  box(x1, y1, x2, y2, kFill | 6);
+  for (int i = 0; i < 3; ++i) box(x1 + 2 * i, y1 + 2 * i, x2 - 2 * i, y2 - 2 * i, 0);
+  mouse_show_crsr();
+  const char* quit = "Press any key to quit";
+  int w = 2 * get_line_len(status_fh, quit, int(std::strlen(quit)));
+  core::cg_prts(x1 + (x2 - x1 - w) / 2, 40, 0, 6, status_fh, int(std::strlen(quit)), quit);
+
+  char line[48];
+  bool stopped = false;
+  for (int ch = 1; ch <= 16 && !stopped; ++ch) {
+    send_byte(0xB0 + ch - 1);
+    send_byte(0x40);
+    send_byte(0);
+    std::snprintf(line, sizeof line, "Sustain OFF channel #  %d", ch);
+    core::cg_prts(400, 90, 0, 6, status_fh, 30, line);
+    stopped = user_interrupts();
+  }
+  for (int ch = 1; ch <= 16 && !stopped; ++ch) {
+    for (int note = 0; note < 127 && !stopped; ++note) {
+      send_byte(0x90 + ch - 1);
+      send_byte(note);
+      send_byte(0);
+      stopped = user_interrupts();
+    }
+    if (stopped) break;
+    std::snprintf(line, sizeof line, "Sending NOTE OFFs channel # %d", ch);
+    core::cg_prts(400, 90, 0, 6, status_fh, 30, line);
+    stopped = user_interrupts();
+  }
+  mouse_hide_crsr();
+  if (saved) pop_video_block();
+  mouse_show_crsr();
+}
+
+void shellout() {
+  mouse_hide_crsr();
+  std::fflush(nullptr);
+  flush_event_q();
+  interface::close_midi_interface();
+  ui::pop_horz_scroll_hot_spots();
+  ui::pop_vert_scroll_hot_spots();
+  halt_q();
+  screen(0);
+
+  int status = platform::run_shell();
+  if (status == platform::kShellNoTerminal)
+    std::fprintf(stderr, "The DOS shell needs the terminal the program was started from.\n");
+  else if (status == platform::kShellFailed)
+    std::fprintf(stderr, "The DOS shell could not be started.\n");
+
+  std::fflush(nullptr);
+  init_mouse();
+  if (interface::set_up_interface() != 1 && core::msg_mpu_err() != 1) core::fatal_bye();
+
+  screen(0x8012);
+  logical_int_view(0, 959, 1279, 0);
+  set_root_menu(&ui::root_menu);
+  mouse_set_bounds(0, 0, 630, 470);
+  box(0, 0, 1279, 918, kFill | 15);
+  ui::disp_horz_scroll_bar(status_fh);
+  ui::disp_vert_scroll_bar(status_fh);
+  disp_bottom_stuff(status_fh);
+  hooks.redraw_view();
+  rew();
+  flush_event_q();
+  mouse_show_crsr();
+}
+
+}  // namespace engine

@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "../toolkit/frame_fixture.h"
+#include "core/orvindal.h"
+#include "engine/ctimer.h"
+#include "engine/midiplay.h"
+#include "engine/routine2.h"
+#include "engine/sequart.h"
+#include "engine_fixture.h"
+#include "platform/input.h"
+#include "platform/video.h"
+#include "store/bufmove.h"
+#include "store/goto.h"
+#include "toolkit/events.h"
+#include "toolkit/text.h"
+
+namespace {
+
+using toolkit_test::W;
+
+class StatusArea : public toolkit_test::FrameTest {
+ protected:
+  void SetUp() override {
+    FrameTest::SetUp();
+    clear(15);
+    if (!core::led_fh) core::led_fh = toolkit::open_mem_font(&toolkit::font_led15_92);
+    ASSERT_NE(core::led_fh, 0);
+    toolkit::font_spacing(core::led_fh, 2);
+    ASSERT_EQ(store::alloc_event_array_records(4000), 1);
+    store::init_new_seq();
+    enginetest::sent.clear();
+    engine::midi_out = +[](int b) { enginetest::sent.push_back({0, b}); };
+    while (toolkit::get_event(0)) {
+    }
+  }
+  void TearDown() override {
+    FrameTest::TearDown();
+    engine::midi_out = +[](int) {};
+    store::free_event_array();
+  }
+  // A logical point's pixel.
+  static uint8_t at(int lx, int ly) { return pix(lx / 2, (959 - ly) / 2); }
+  static int count_in(int lx1, int ly1, int lx2, int ly2, uint8_t c) {
+    int n = 0;
+    for (int y = (959 - ly2) / 2; y <= (959 - ly1) / 2; ++y)
+      for (int x = lx1 / 2; x <= lx2 / 2; ++x) n += pix(x, y) == c;
+    return n;
+  }
+  void song_of(uint32_t end) {
+    ASSERT_EQ(store::create_new_track(1), 0);
+    store::event_rec n{0, 1, 0x90, 60, 100};
+    ASSERT_EQ(store::insert_event(store::sd.tracks[1].end_td, &n, 1), 0);
+    store::sd.tracks[1].end_td->time = end;
+    store::find_highest_time();
+  }
+};
+
+TEST_F(StatusArea, DrawsButtonsNowDisplayAndFields) {
+  engine::disp_bottom_stuff(toolkit::kDefaultFont);
+  platform::write_png((::testing::TempDir() + "engine_status_area.png").c_str());
+  // Faces: STOP lit at rest, the others plain.
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(at(55 + 120 * i, 165), i == engine::kStopButton ? 7 : 15) << i;
+  // Frames and bevels in colour 0.
+  EXPECT_EQ(at(40, 140), 0);
+  EXPECT_EQ(at(90, 100), 0);
+  EXPECT_EQ(at(50 + 120 * 3, 140), 0);
+  // Each label is drawn on its face.
+  for (int i = 0; i < 5; ++i)
+    EXPECT_GT(count_in(50 + 120 * i, 110, 130 + 120 * i, 170, 0), 20) << i;
+  // The now display: a dark box holding LED digits.
+  EXPECT_EQ(at(662, 176), 0);
+  EXPECT_GT(count_in(660, 130, 920, 180, 12), 50);
+  // Field rows in colour 0 on 9; the title in 15 on 9.
+  EXPECT_EQ(at(1275, 4), 9);
+  EXPECT_GT(count_in(20, 20, 1279, 90, 0), 400);
+  EXPECT_GT(count_in(740, 100, 1279, 128, 15), 40);
+  // Nothing above the area.
+  EXPECT_EQ(count_in(0, 200, 1279, 959, 9), 0);
+
+  auto before = snapshot();
+  engine::draw_transport_button(engine::kPlayButton, true);
+  EXPECT_EQ(at(55 + 240, 165), 7);
+  engine::draw_transport_button(engine::kPlayButton, false);
+  EXPECT_TRUE(changed(before).empty());
+}
+
+TEST_F(StatusArea, NowAndBeatTimesAsText) {
+  engine::disp_bottom_stuff(toolkit::kDefaultFont);
+  struct Case {
+    uint32_t time;
+    bool beat;
+    const char* text;
+  } const cases[] = {{0, false, "   1:01:000"},
+                     {479, false, "   1:04:119"},
+                     {480, false, "   2:01:000"},
+                     {530, true, "   2:01:000"},
+                     {530, false, "   2:01:050"}};
+  for (const Case& c : cases) {
+    engine::show_now_text(c.text);
+    auto want = snapshot();
+    engine::show_now_text("88888888888");
+    store::now_time = c.time;
+    c.beat ? engine::show_beat_time() : engine::show_now_time();
+    auto diff = changed(want);
+    EXPECT_TRUE(diff.empty()) << c.time << " " << diff.size() << " "
+                              << (diff.empty() ? "" : diff[0]);
+  }
+}
+
+TEST_F(StatusArea, CountsStayReadableInTheirFields) {
+  char text[16];
+  struct Case {
+    uint32_t n;
+    int width;
+    const char* text;
+  } const cases[] = {{0, 6, "     0"},        {999999, 6, "999999"}, {3700000, 6, "  3.7M"},
+                     {12345678, 6, " 12.3M"}, {0, 5, "    0"},       {4000000000u, 6, "  4.0G"}};
+  for (const Case& c : cases) {
+    engine::count_text(c.n, c.width, text);
+    EXPECT_STREQ(text, c.text);
+  }
+}
+
+TEST_F(StatusArea, FastForwardStopsAtTheSongEnd) {
+  engine::disp_bottom_stuff(toolkit::kDefaultFont);
+  song_of(3 * 480 - 1);
+  store::now_time = 0;
+  engine::ffwd();
+  EXPECT_EQ(store::now_time, 3u * 480 - 1);
+  EXPECT_EQ(at(55 + 480, 165), 15);  // FF plain again
+  EXPECT_EQ(at(55 + 120, 165), 7);   // STOP lit
+  store::now_time = 5;
+  store::sd.tracks[1].end_td->time = 30 * 480;
+  store::find_highest_time();
+  engine::ffwd();
+  EXPECT_EQ(store::now_time, 5u + 4800);
+  engine::rew();
+  EXPECT_EQ(store::now_time, 0u);
+  EXPECT_EQ(engine::seq_at_start, 1);
+}
+
+TEST_F(StatusArea, PanicSendsSustainOffThenEveryNoteOff) {
+  engine::disp_bottom_stuff(toolkit::kDefaultFont);
+  auto before = snapshot();
+  engine::panic();
+  const auto& s = enginetest::sent;
+  ASSERT_EQ(s.size(), 16u * 3 + 16u * 127 * 3);
+  EXPECT_EQ(s[0].byte, 0xB0);
+  EXPECT_EQ(s[1].byte, 0x40);
+  EXPECT_EQ(s[45].byte, 0xBF);
+  EXPECT_EQ(s[48].byte, 0x90);
+  EXPECT_EQ(s[48 + 126 * 3 + 1].byte, 126);
+  EXPECT_EQ(s[48 + 127 * 3].byte, 0x91);
+  EXPECT_EQ(s.back().byte, 0);
+  EXPECT_EQ(s[s.size() - 3].byte, 0x9F);
+  EXPECT_TRUE(changed(before).empty());  // the screen under the box is back
+
+  // A key stops it at once and is used up.
+  enginetest::sent.clear();
+  platform::HostEvent k{};
+  k.kind = platform::HostEventKind::Key;
+  k.key = 0x1E61;
+  k.time_ms = platform::monotonic_ms();
+  platform::push_host_event(k);
+  engine::panic();
+  EXPECT_EQ(enginetest::sent.size(), 3u);
+  EXPECT_EQ(toolkit::get_event(0), nullptr);
+  EXPECT_TRUE(changed(before).empty());
+}
+
+class Routines : public enginetest::EngineTest {};
+
+TEST_F(Routines, NoteNamesFollowTheKey) {
+  using engine::note_table;
+  using engine::note_table2;
+  EXPECT_STREQ(note_table[1], " C-2(  0)");
+  EXPECT_STREQ(note_table[2], "C#-2(  1)");
+  EXPECT_STREQ(note_table[61], " C3 ( 60)");
+  EXPECT_STREQ(note_table[127], "F#8 (126)");
+  EXPECT_STREQ(note_table[128], " G8 (127)");
+  EXPECT_STREQ(note_table2[1], "C-2");
+  EXPECT_STREQ(note_table2[128], "G8");
+  store::sd.key_sig = -1;
+  engine::setup_note_table();
+  EXPECT_STREQ(note_table2[62], "Db3");
+  EXPECT_STREQ(note_table[62], "Db3 ( 61)");
+  store::sd.key_sig = 1;
+  engine::setup_note_table();
+  EXPECT_STREQ(note_table2[62], "C#3");
+
+  const char* names[15] = {"Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",
+                           "G",  "D",  "A",  "E",  "B",  "F#", "C#"};
+  char text[8];
+  for (int sf = -7; sf <= 7; ++sf) {
+    engine::get_key_sig(sf, text);
+    EXPECT_STREQ(text, names[sf + 7]);
+  }
+}
+
+TEST_F(Routines, FirstChannelAndTimeInTrack) {
+  fill(1, {enginetest::ctl(0, 115, 1, 5), enginetest::ctl(10, 115, 1, 5)});
+  fill(2, {enginetest::ctl(0, 115, 1, 5), enginetest::note(5, 10, 60, 100, 0x93)});
+  EXPECT_EQ(engine::find_first_chan_on_track(1), 0);
+  EXPECT_EQ(engine::find_first_chan_on_track(2), 3);
+  EXPECT_EQ(engine::find_first_chan_on_track(3), 0);
+  store::event_rec* e = nullptr;
+  EXPECT_EQ(engine::find_time_in_track(3, 0, &e), -1);
+  ASSERT_EQ(engine::find_time_in_track(2, 1, &e), 0);
+  EXPECT_EQ(e, store::sd.tracks[2].start_td + 1);
+  ASSERT_EQ(engine::find_time_in_track(2, 100, &e), 0);
+  EXPECT_EQ(e, store::sd.tracks[2].end_td);
+}
+
+TEST_F(Routines, BankAndProgramFromTheTrackRow) {
+  fill(1, {enginetest::note(0, 1, 60, 100, 0x92)});
+  store::tc[1].bank = 5;
+  store::tc[1].patch = 10;
+  EXPECT_EQ(engine::change_patch(1), 0);
+  fill(2, {enginetest::note(0, 1)});
+  store::tc[2].channel = 4;
+  store::tc[2].patch = 0;
+  EXPECT_EQ(engine::change_patch(2), 2);
+  EXPECT_EQ(store::tc[2].patch, 1);
+  EXPECT_EQ(engine::change_patch(3), 3);
+  EXPECT_EQ(store::tl.channel, 1);
+  EXPECT_EQ(enginetest::messages(), (std::vector<std::string>{"0: B2 00 05", "0: B2 20 00",
+                                                              "0: C2 09", "0: C3 00", "0: C0 00"}));
+}
+
+}  // namespace
