@@ -167,8 +167,12 @@ TEST_F(UndoTest, CutThenUndoRestoresEveryMarkedTrackAndGreysTheItem) {
   delete_block_in_track(0, 1000, 2);
   ASSERT_NE(run_of(1), before1);
   messages.clear();
+  // A play position on a higher track keeps pointing at its record.
+  trkp[3].store(sd.tracks[3].start_td);
 
   undo();
+  EXPECT_EQ(trkp[3].load(), sd.tracks[3].start_td);
+  trkp[3].store(nullptr);
   EXPECT_EQ(run_of(1), before1);
   EXPECT_EQ(run_of(2), before2);
   EXPECT_EQ(run_of(3), before3);
