@@ -3,7 +3,6 @@
 // library, timed through load and save_mid, next to midicsv and libsmf's
 // smfsh reading the same file, and `orvindale --convert` as a whole process.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -70,12 +69,6 @@ void make_file() {
   if (files::close_std_mfile(f) != 1) std::abort();
 }
 
-long peak_rss_kb() {
-  struct rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
-}
-
 void setup() {
   static bool done = false;
   if (done) return;
@@ -87,14 +80,12 @@ void setup() {
 
 void BM_LoadMid(benchmark::State& state) {
   setup();
-  long before = peak_rss_kb();
   for (auto _ : state) {
     store::FILE_LOADED = 0;
     if (files::load(kMid.c_str()) != 1) state.SkipWithError("load failed");
   }
   state.SetItemsProcessed(int64_t(state.iterations() * file_events));
   state.counters["notes"] = double(kNotes);
-  state.counters["extra_peak_MB"] = double(peak_rss_kb() - before) / 1024;
 }
 BENCHMARK(BM_LoadMid)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -132,11 +123,21 @@ void BM_LoadKmf(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadKmf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Runs a whole process per iteration; with GNU time at hand its peak
+// memory is reported too.
 void run(benchmark::State& state, const std::string& command) {
   setup();
+  bool timed = std::system("test -x /usr/bin/time") == 0;
+  std::string rss = kDir + "/rss";
+  std::string line = timed ? "/usr/bin/time -f %M -o " + rss + " " + command : command;
   for (auto _ : state)
-    if (std::system(command.c_str()) != 0) state.SkipWithError(command.c_str());
+    if (std::system(line.c_str()) != 0) state.SkipWithError(command.c_str());
   state.SetItemsProcessed(int64_t(state.iterations() * file_events));
+  if (std::FILE* f = timed ? std::fopen(rss.c_str(), "r") : nullptr) {
+    long kb = 0;
+    if (std::fscanf(f, "%ld", &kb) == 1) state.counters["peak_rss_MB"] = double(kb) / 1024;
+    std::fclose(f);
+  }
 }
 
 void BM_PeerMidicsv(benchmark::State& state) { run(state, "midicsv " + kMid + " > /dev/null"); }
@@ -157,7 +158,10 @@ void BM_ConvertProcess(benchmark::State& state) {
     state.SkipWithError("orvindale is not built");
     return;
   }
-  run(state, std::string(ORV_ORVINDALE) + " --convert " + kMid + " " + kDir + "/converted.kmf");
+  // An array of 1.4 million records (ORVINDALE_MEMORY / 2): the song's
+  // million and room to spare.
+  run(state, "env ORVINDALE_MEMORY=24M " + std::string(ORV_ORVINDALE) + " --convert " + kMid + " " +
+                 kDir + "/converted.kmf");
 }
 BENCHMARK(BM_ConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 #endif
