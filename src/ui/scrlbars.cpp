@@ -146,11 +146,15 @@ void scroll_column::push_spots() {
   update_spots();
 }
 
+bool scroll_column::spots_at(int above) const {
+  int n = hot_spot_count() - above;
+  return pushed && n >= 5 && hot_spot_at(n - 1) == spots[4] && hot_spot_at(n - 5) == spots[0];
+}
+
 void scroll_column::pop_spots() {
   if (!pushed) return;
   // Only the newest spots can come off the stack.
-  int n = hot_spot_count();
-  if (n < 5 || hot_spot_at(n - 1) != spots[4] || hot_spot_at(n - 5) != spots[0]) {
+  if (!spots_at(0)) {
     core::msg_general_err(kModule, __LINE__);
     return;
   }
@@ -290,11 +294,23 @@ void push_horz_scroll_hot_spots() {
   update_horz_scroll_hot_spots();
 }
 
+static bool h_spots_at(int above) {
+  int n = hot_spot_count() - above;
+  return h_pushed && n >= 5 && hot_spot_at(n - 1) == h_hot_slide_ptr &&
+         hot_spot_at(n - 5) == h_hot_left_arrow_ptr;
+}
+
 void pop_horz_scroll_hot_spots() {
   if (!h_pushed) return;
-  int n = hot_spot_count();
-  if (n < 5 || hot_spot_at(n - 1) != h_hot_slide_ptr ||
-      hot_spot_at(n - 5) != h_hot_left_arrow_ptr) {
+  if (!h_spots_at(0) && h_spots_at(5) && v_bar.spots_at(0)) {
+    // The two bars may have been pushed in either order; the vertical
+    // one goes back on top.
+    v_bar.pop_spots();
+    pop_horz_scroll_hot_spots();
+    v_bar.push_spots();
+    return;
+  }
+  if (!h_spots_at(0)) {
     core::msg_general_err(kModule, __LINE__);
     return;
   }
@@ -357,7 +373,7 @@ void del_vert_scroll_bar() {
   box(v_bar.x1, v_bar.y1, v_bar.x2, v_bar.y2, kFill | 15);
   mouse_show_crsr();
   v_bar.shown = false;
-  v_bar.pop_spots();
+  pop_vert_scroll_hot_spots();
 }
 
 int16_t do_vert_scroll_bar(int action) {
@@ -402,6 +418,12 @@ void push_vert_scroll_hot_spots() {
   v_bar.push_spots();
 }
 void pop_vert_scroll_hot_spots() {
+  if (v_bar.pushed && !v_bar.spots_at(0) && v_bar.spots_at(5) && h_spots_at(0)) {
+    pop_horz_scroll_hot_spots();
+    v_bar.pop_spots();
+    push_horz_scroll_hot_spots();
+    return;
+  }
   v_bar.pop_spots();
 }
 void update_vert_scroll_hot_spots() {

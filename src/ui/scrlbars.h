@@ -44,6 +44,8 @@ struct scroll_column {
   void undraw_slide();
   void push_spots();
   void pop_spots();
+  // Its spots lie on the stack with `above` others over them.
+  bool spots_at(int above) const;
   void update_spots();
   // Follows the pointer while the left button is held; the slider's final
   // top.

@@ -276,4 +276,27 @@ TEST_F(ScrollBarTest, RemovingTheVerticalBarLeavesTheHorizontalOne) {
   EXPECT_EQ(got[0].code, 240);
 }
 
+TEST_F(ScrollBarTest, EitherBarComesOffWhicheverWasPushedFirst) {
+  for (bool vertical_first : {true, false}) {
+    if (vertical_first) {
+      disp_vert_scroll_bar(toolkit::kDefaultFont);
+      disp_horz_scroll_bar(toolkit::kDefaultFont);
+      del_vert_scroll_bar();
+    } else {
+      show_both();
+      pop_horz_scroll_hot_spots();
+    }
+    ASSERT_EQ(toolkit::hot_spot_count(), 5) << vertical_first;
+    click(15, 213);
+    click(1264, 903);
+    std::vector<event> got = drain();
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].code, vertical_first ? 240 : 0) << vertical_first;
+    EXPECT_EQ(got[1].code, vertical_first ? 0 : 248) << vertical_first;
+    pop_vert_scroll_hot_spots();
+    pop_horz_scroll_hot_spots();
+    EXPECT_EQ(toolkit::hot_spot_count(), 0);
+  }
+}
+
 }  // namespace
