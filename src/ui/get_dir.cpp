@@ -331,7 +331,8 @@ int show_directory_box(int* index, int count, const dir_list* list) {
     int selected = top_index + line;
     int key = -1;  // a key to act on, from the keyboard or the scroll bar
     if (ev.flags == kEvKey) {
-      key = ev.code ? ev.code : ev.scan * 256;
+      // 0xE0 marks the grey cursor keys on some keyboards.
+      key = (ev.code && ev.code != 0xE0) ? ev.code : ev.scan * 256;
     } else if (ev.flags & kEvPress) {
       if (ev.scan == kMarkDialog) {
         if (ev.code == kOkCode) key = '\r';
