@@ -63,7 +63,11 @@ struct off_queue {
     }
     size_t i = size_t(base - v.data());
     if (len == 1 && base->order < n.order) ++i;
-    v.insert(v.begin() + long(i), n);
+    // A few places to shift: a plain loop beats a call to memmove.
+    v.push_back(n);
+    note_off_node* d = v.data();
+    for (size_t k = v.size() - 1; k > i; --k) d[k] = d[k - 1];
+    d[i] = n;
   }
   note_off_node pop() {
     note_off_node n;
