@@ -20,8 +20,6 @@ namespace ui {
 
 using namespace toolkit;
 
-char dir_path[kDirPathSize];
-
 namespace {
 
 constexpr const char* kModule = "GET_DIR";

@@ -5,16 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/orvindal.h"
+
 namespace ui {
 
 // A button face with its text centred.
 void draw_return_button(int x1, int y1, int x2, int y2, const char* text);
 
-inline constexpr size_t kDirPathSize = 256;
-// The directory the selector lists; kept between calls and the save-as
-// dialog's default. Empty until the first use, which takes the working
-// directory.
-extern char dir_path[kDirPathSize];
+// The directory the selector lists (the program's, set at start-up); kept
+// between calls and the save-as dialog's default. When start-up has not
+// set it, the first use takes the working directory.
+using core::dir_path;
+inline constexpr size_t kDirPathSize = sizeof core::dir_path;
 void init_dir_path();
 
 enum : uint8_t { kEntryDir, kEntryFile, kEntryDrive };
