@@ -35,6 +35,7 @@ int push_video_block(int x, int y, int width, int height) {
   b.y = static_cast<int>(y1);
   b.w = static_cast<int>(std::max<int64_t>(x2 - x1, 0));
   b.h = static_cast<int>(std::max<int64_t>(y2 - y1, 0));
+  if (b.w == 0 || b.h == 0) b.w = b.h = 0;
   b.pixels.resize(static_cast<size_t>(b.w) * b.h);
   const uint8_t* f = platform::frame();
   for (int r = 0; r < b.h; ++r)
