@@ -24,6 +24,10 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 cp "$data/orviset.dat" "$work/"
 cd "$work"
 unset ORVINDALE_VIDEO ORVINDALE_SCRIPT
+# With a display, SDL loads D-Bus and the X libraries, which keep blocks to
+# the end that the sanitizer cannot trace to them; the unit tests cover
+# our own leaks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 ORVINDALE_SCALE=1 SDL_AUDIODRIVER=dummy "$prog" >"$work/out.log" 2>&1 &
 app=$!
 
@@ -57,9 +61,9 @@ xdotool key --window "$wid" alt+q
 sleep 0.5
 xdotool key --window "$wid" Return
 for _ in $(seq 50); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$app" 2>/dev/null; then echo "did not quit"; exit 1; fi
+if kill -0 "$app" 2>/dev/null; then echo "did not quit"; cat "$work/out.log"; exit 1; fi
 status=0
 wait "$app" || status=$?
 app=
 echo "exit status $status"
-[ "$status" -eq 0 ]
+[ "$status" -eq 0 ] || { cat "$work/out.log"; exit 1; }
