@@ -226,6 +226,17 @@ void send_metro() {
   send_byte(0);
 }
 
+std::atomic<int16_t> sync_tempo{100};
+
+void sync_it_up() {
+  uint16_t since = get_f8_counter();
+  int16_t tempo = sync_tempo.load(rlx);
+  if (since <= 4 && tempo < 240) ++tempo;
+  if (since >= 6 && tempo > 8) --tempo;
+  sync_tempo.store(tempo, rlx);
+  set_tempo(tempo);
+}
+
 void timer_interrupt_handler() {
   // Keep the BIOS time of day at its own rate by passing it every 65536
   // timer counts.

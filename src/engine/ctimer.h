@@ -110,4 +110,9 @@ extern std::atomic<int16_t> metro_audition;
 // One click, from the tick.
 void send_metro();
 
+// External clock: the tempo followed, kept between plays, and the step
+// the recorder takes for each MIDI clock received.
+extern std::atomic<int16_t> sync_tempo;
+void sync_it_up();
+
 }  // namespace engine

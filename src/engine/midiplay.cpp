@@ -137,6 +137,19 @@ int change_patch(int track) {
   return result;
 }
 
+beat_position beat_position_at(uint32_t now) {
+  const uint16_t tpb = store::tpb ? store::tpb : 120, tpm = store::tpm ? store::tpm : 480;
+  const int beats = store::sd.numerator > 0 ? store::sd.numerator : 4;
+  beat_position p{};
+  uint32_t m = now % tpm;
+  p.beat_num = int16_t(m % tpb == 0 ? m / tpb + 1 : m / tpb + 2);
+  if (p.beat_num > beats) p.beat_num = 1;
+  uint16_t r = uint16_t(now - (now / tpb) * tpb);
+  p.beat_start = r == 0 ? int16_t(tpb) : int16_t(tpb - r);
+  p.metro_start = r == 0 ? 1 : int16_t(tpb - r);
+  return p;
+}
+
 void turn_metro_on(int kind) {
   uint8_t ms = metro_state.load(rlx);
   bool on = ms == 3 || (ms == 2 && kind == 1) || (ms == 1 && kind == 2);
@@ -228,16 +241,9 @@ int play_track(int font, int kind) {
 
   set_tempo(store::sd.tempo);
 
-  // Where the metronome and the beat flag stand at the start.
-  const uint16_t tpb = store::tpb ? store::tpb : 120, tpm = store::tpm ? store::tpm : 480;
   const int beats = store::sd.numerator > 0 ? store::sd.numerator : 4;
-  uint32_t m = now_time % tpm;
-  int16_t beat_num = int16_t(m % tpb == 0 ? m / tpb + 1 : m / tpb + 2);
-  if (beat_num > beats) beat_num = 1;
-  metro_beat_num.store(beat_num, rlx);
-  uint16_t r = uint16_t(now_time - (now_time / tpb) * tpb);
-  int16_t beat_start = r == 0 ? int16_t(tpb) : int16_t(tpb - r);
-  int16_t metro_start = r == 0 ? 1 : int16_t(tpb - r);
+  const beat_position start = beat_position_at(now_time);
+  metro_beat_num.store(start.beat_num, rlx);
 
   clear_event_to_play();
 
@@ -276,9 +282,9 @@ int play_track(int font, int kind) {
     wait_for([] { return check_midi_clock_efw() != 0; });
   }
 
-  set_beat_counter(beat_start);
+  set_beat_counter(start.beat_start);
   turn_metro_on(kind);
-  set_metro_counter(metro_start);
+  set_metro_counter(start.metro_start);
   set_sound_delay(1);
   set_led_counter(1);
   beat_efw.store(0, rlx);
@@ -312,7 +318,7 @@ int play_track(int font, int kind) {
   // The hand-over: everything the tick reads is ready before it sees this.
   PLAY_RECORD.store(uint8_t(play_type), std::memory_order_release);
 
-  int beat_in_measure = int(beat_num) - 1;
+  int beat_in_measure = int(start.beat_num) - 1;
   if (beat_in_measure < 1) beat_in_measure = beats;
   for (;;) {
     uint8_t pr = PLAY_RECORD.load(std::memory_order_acquire);

@@ -55,6 +55,14 @@ void find_now_time_in_all_tracks();
 // the scheduler's state is the foreground's again.
 void stop_tick_play();
 
+// Where the metronome and the beat flag stand for a start at `now`: the
+// number of the next click's beat, and the first counts of the beat and
+// metronome counters (a start on a beat line clicks on the next tick).
+struct beat_position {
+  int16_t beat_num, beat_start, metro_start;
+};
+beat_position beat_position_at(uint32_t now);
+
 // Bank and program of a track from its settings row: 0 as given, 1 no
 // channel was found, 2 the program defaulted, 3 both.
 int change_patch(int track);

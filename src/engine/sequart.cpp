@@ -17,7 +17,9 @@
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
+#include "ui/dialogs.h"
 #include "ui/kb_mse.h"
+#include "ui/popup.h"
 #include "ui/scrlbars.h"
 
 namespace engine {
@@ -345,6 +347,44 @@ void shellout() {
   rew();
   flush_event_q();
   mouse_show_crsr();
+}
+
+void do_metro() {
+  if (ui::get_from_popup(700, 420, "Metronome Functions", 2, ui::metro_struct, 3) != 1) return;
+  const bool rec = ui::metro_recording != 0, play = ui::metro_playback != 0;
+  metro_state.store(rec && play ? 3 : rec ? 1 : play ? 2 : 0, std::memory_order_relaxed);
+  metro_accent.store(ui::metro_accent ? 1 : 0, std::memory_order_relaxed);
+}
+
+void do_sync() {
+  ui::sync_send_start = midi_start_stop.load(std::memory_order_relaxed) == 1;
+  const bool external = sync_type.load(std::memory_order_relaxed) == 1;
+  ui::sync_internal = !external;
+  ui::sync_external = external;
+  if (ui::get_from_popup(700, 420, "Sync", 2, ui::sync_choices_struct, 4) != 1) return;
+  midi_start_stop.store(ui::sync_send_start ? 1 : 0, std::memory_order_relaxed);
+  if (ui::sync_internal) {
+    sync_type.store(0, std::memory_order_relaxed);
+  } else {
+    sync_type.store(1, std::memory_order_relaxed);
+    reset_f8_counter();
+  }
+}
+
+void do_audition() {
+  if (metro_audition.load(std::memory_order_relaxed)) {
+    METRO.store(0, std::memory_order_relaxed);
+    metro_audition.store(0, std::memory_order_relaxed);
+    return;
+  }
+  set_tempo(store::sd.tempo);
+  set_beat_counter(1);
+  set_metro_counter(1);
+  set_sound_delay(1);
+  set_led_counter(1);
+  metro_beat_num.store(1, std::memory_order_relaxed);
+  METRO.store(1, std::memory_order_relaxed);
+  metro_audition.store(1, std::memory_order_relaxed);
 }
 
 }  // namespace engine

@@ -42,4 +42,10 @@ void ffwd();
 void panic();
 void shellout();
 
+// The metronome and sync settings. do_audition toggles the metronome
+// without the transport; the menu's check mark follows metro_audition.
+void do_metro();
+void do_sync();
+void do_audition();
+
 }  // namespace engine

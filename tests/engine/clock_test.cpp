@@ -5,8 +5,10 @@
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
 #include "engine_fixture.h"
+#include "interface/intrface.h"
 #include "platform/irq.h"
 #include "platform/pit.h"
+#include "store/goto.h"
 #include "store/song.h"
 
 namespace {
@@ -151,6 +153,97 @@ TEST_F(Clock, NestedTicksOnlyCountWhileTheSchedulerRuns) {
   EXPECT_EQ(handler_calls, 11);
   EXPECT_EQ(sent[6].byte, 0x90);
   EXPECT_EQ(sent[7].byte, 62);
+}
+
+}  // namespace
+
+namespace {
+
+// Clicks as "TICK:a" (accent) or "TICK:n" (normal), from the note-ons
+// with velocity.
+std::vector<std::string> clicks() {
+  std::vector<std::string> out;
+  for (const std::string& m : messages()) {
+    auto colon = m.find(':');
+    std::string bytes = m.substr(colon + 2);
+    if (bytes.size() != 8 || bytes.substr(6) == "00") continue;
+    out.push_back(m.substr(0, colon) + (bytes.substr(3, 2) == "4B" ? ":a" : ":n"));
+  }
+  return out;
+}
+
+class Metronome : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    interface::ACCENT_BEAT_NOTE_NUM = 75;
+    interface::ACCENT_BEAT_VEL = 120;
+    interface::NORMAL_BEAT_NOTE_NUM = 76;
+    interface::NORMAL_BEAT_VEL = 90;
+    interface::METRO_CHANNEL = 10;
+    engine::metro_state = 2;
+    engine::metro_accent = 1;
+  }
+  // The clock's part of a play start at `now`.
+  void start_metronome(uint32_t now) {
+    store::now_time = now;
+    engine::set_tempo(120);
+    engine::beat_position p = engine::beat_position_at(now);
+    engine::metro_beat_num = p.beat_num;
+    engine::set_beat_counter(p.beat_start);
+    engine::turn_metro_on(1);
+    engine::set_metro_counter(p.metro_start);
+  }
+};
+
+TEST_F(Metronome, AccentFallsOnTheFirstBeatWhereverPlayStarts) {
+  store::sd.numerator = 3;
+  store::sd.denominator = 4;
+  store::set_time_base();
+  start_metronome(120);  // on the second beat line: a click on the next tick
+  ticks(6 * 120);
+  EXPECT_EQ(clicks(), (Msgs{"1:n", "121:n", "241:a", "361:n", "481:n", "601:a"}));
+  EXPECT_EQ(messages()[0], "1: 99 4C 5A");
+  EXPECT_EQ(messages()[1], "1: 99 4C 00");
+
+  sent.clear();
+  tick_no = 0;
+  start_metronome(130);  // inside the second beat: the first click on the third
+  engine::check_beat_efw();
+  ticks(110);
+  EXPECT_EQ(engine::check_beat_efw(), 1);
+  ticks(240);
+  EXPECT_EQ(clicks(), (Msgs{"110:n", "230:a", "350:n"}));
+}
+
+TEST_F(Metronome, WithoutAccentEveryClickIsNormalAndPlayStateDecides) {
+  engine::metro_accent = 0;
+  start_metronome(0);
+  ticks(3 * 120);
+  EXPECT_EQ(clicks(), (Msgs{"1:n", "121:n", "241:n"}));
+  engine::metro_state = 1;  // recording only: silent for a play
+  engine::turn_metro_on(1);
+  EXPECT_EQ(engine::METRO.load(), 0);
+  engine::turn_metro_on(2);
+  EXPECT_EQ(engine::METRO.load(), 1);
+  engine::METRO = 0;
+}
+
+TEST_F(Metronome, ExternalClockPullsTheTempoOneStepPerClock) {
+  store::sd.tempo = 100;
+  engine::sync_tempo = 100;
+  engine::reset_f8_counter();
+  const struct {
+    int ticks_between;
+    int tempo;
+  } steps[] = {{4, 101}, {4, 102}, {5, 102}, {6, 101}, {3, 102}};
+  for (const auto& s : steps) {
+    ticks(s.ticks_between);
+    engine::sync_it_up();
+    EXPECT_EQ(engine::sync_tempo.load(), s.tempo);
+    EXPECT_EQ(engine::get_clock_divisor(), engine::clock_divisor_for(120, s.tempo));
+  }
+  engine::setclockrate(0);
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ TEST_F(Playback, SmallSongPlaysAsExactlyTheseBytesInTimeOrder) {
   ASSERT_TRUE(platform::midi_drain(platform::MidiDevice::mpu401, 1000));
 
   std::vector<line> got = read_capture(out);
-  std::vector<std::string> want = {"c0 04",    "90 3c 64", "90 3c 00", "91 43 64", "90 40 64",
-                                   "91 43 00", "90 40 00", "b1 07 50"};
+  std::vector<std::string> want = {"c0 04",    "90 3c 64", "90 3c 00", "91 43 64",
+                                   "90 40 64", "91 43 00", "90 40 00", "b1 07 50"};
   for (int ch = 0; ch < 16; ++ch) {
     char text[16];
     std::snprintf(text, sizeof text, "b%x 7b 00", ch);
