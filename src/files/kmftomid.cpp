@@ -98,7 +98,9 @@ struct kmf_writer {
   bool push_flag;      // the next note met pushes its note-off
   int16_t transpose, velocity;
   int channel;         // forced channel 0..15, or -1
-  uint8_t* out;        // where the next byte goes (room was taken before)
+  uint8_t* out;        // where the next byte goes in the track's buffer
+  uint8_t* limit;      // past it, the buffer may not hold a record's messages
+  smf_track* track;
   uint8_t running;
   bool first;          // no channel message written yet
   // The message chosen by get_next_kmf_event.
@@ -142,6 +144,24 @@ inline void emit(kmf_writer& w, uint32_t delta, const uint8_t* m, int n) {
   w.out = p;
 }
 
+// Hands the writer's cursor back to the track (for the library's own
+// writes), and takes room again: one record writes at most two messages of
+// eight bytes. False when the buffer could not be written out.
+inline void give_back(kmf_writer& w) {
+  smf_track* t = w.track;
+  if (w.out) t->out.size = size_t(w.out - t->out.data);
+  t->running_status = w.running;
+  t->before_first = w.first;
+}
+bool take_room(kmf_writer& w) {
+  give_back(w);
+  smf_track* t = w.track;
+  if (!track_room(t, 64) || t->file->write_failed) return false;
+  w.out = t->out.data + t->out.size;
+  w.limit = t->out.data + t->out.cap - 32;
+  return true;
+}
+
 inline bool is_rest_mark(const event_rec& r) { return (r.status & 0xF0) == 0xB0 && r.data1 == 115; }
 inline bool is_note(const event_rec& r) { return (r.status & 0xF0) == 0x90 && r.data2 != 0; }
 
@@ -180,13 +200,15 @@ inline int get_next_kmf_event(kmf_writer& w, const event_rec* r) {
   return 0;
 }
 
-inline void flush_off_stack(kmf_writer& w) {
+inline bool flush_off_stack(kmf_writer& w) {
   while (!off_stack.empty()) {
+    if (w.out > w.limit && !take_room(w)) return false;
     note_off_node n = off_stack.pop();
     uint8_t m[3] = {n.status, n.note, 0};
     adjust(w, m, true);
     emit(w, delta_to(w, n.time()), m, 3);
   }
+  return true;
 }
 
 int denominator_power(int den) {
@@ -252,18 +274,17 @@ void write_track(smf_track* t, const store::track_rec& tr) {
     write_midi_event(t, 0, pc, 2);
   }
 
-  // At most two messages of eight bytes per record: room for all of them
-  // is taken at once.
-  if (!t->out.room(size_t(end - first) * 16 + 16)) return;  // the chunk is marked failed
   kmf_writer w{};
   w.push_flag = true;
   w.transpose = tr.transpose;
   w.velocity = tr.velocity;
   w.channel = tr.channel != 0 ? (tr.channel - 1) & 0x0F : -1;
-  w.out = t->out.data + t->out.size;
   w.running = t->running_status;
   w.first = t->before_first;
+  w.track = t;
+  if (!take_room(w)) return;
   for (const event_rec* r = first; r < end;) {
+    if (w.out > w.limit && !take_room(w)) return;
     bool end_record = r->status == store::kEndOfTrack;
     if (!end_record && (is_rest_mark(*r) || r->status < 0x80 || r->status > 0xEF)) {
       ++r;
@@ -283,10 +304,8 @@ void write_track(smf_track* t, const store::track_rec& tr) {
     }
     ++r;
   }
-  flush_off_stack(w);
-  t->out.size = size_t(w.out - t->out.data);
-  t->running_status = w.running;
-  t->before_first = w.first;
+  if (!flush_off_stack(w)) return;
+  give_back(w);
   write_meta_event(t, 0x2F, 0, nullptr, 0);
 }
 

@@ -162,18 +162,38 @@ void rewind_track(smf_track* t) {
   t->rewound = true;
 }
 
+uint8_t* spill(smf_track* t, size_t n) {
+  smf_file* f = t->file;
+  auto* tf = f ? static_cast<temp_file*>(f->temp) : nullptr;
+  if (t->out.size) {
+    if (tf) temp_write(*tf, t->out.data, t->out.size);
+    t->written += t->out.size;
+    t->out.size = 0;
+    if (!tf || tf->failed) f->write_failed = true;
+  }
+  if (n == 0) return t->out.data;
+  if (n > t->out.cap || !t->out.data) {
+    uint8_t* p = t->out.room(n > kChunkBuffer ? n : kChunkBuffer);
+    if (!p && f) f->write_failed = true;
+    return p;
+  }
+  return t->out.data;
+}
+
 void close_track(smf_track* t) {
   if (!t) return;
   if (t->writing && t->file) {
     smf_file* f = t->file;
     auto* tf = static_cast<temp_file*>(f->temp);
-    uint8_t head[8] = {'M', 'T', 'r', 'k'};
-    if (t->out.failed || t->out.size > 0xFFFFFFFFu) f->write_failed = true;
-    write_long(head + 4, uint32_t(t->out.size));
-    if (tf) {
-      temp_write(*tf, head, 8);
-      temp_write(*tf, t->out.data, t->out.size);
-      if (tf->failed) f->write_failed = true;
+    spill(t, 0);
+    uint8_t len[4];
+    write_long(len, uint32_t(t->written));
+    if (t->out.failed || t->written > 0xFFFFFFFFu || t->length_at < 0 || !tf || !tf->f ||
+        std::fseek(tf->f, t->length_at, SEEK_SET) != 0) {
+      f->write_failed = true;
+    } else {
+      temp_write(*tf, len, 4);
+      if (std::fseek(tf->f, 0, SEEK_END) != 0 || tf->failed) f->write_failed = true;
     }
   }
   t->out.release();
@@ -204,18 +224,26 @@ smf_file* create_std_mfile(const char* path, int format, int ntrks, int division
 }
 
 smf_track* create_track(smf_file* f) {
+  auto* tf = f ? static_cast<temp_file*>(f->temp) : nullptr;
+  if (!tf || !tf->f) return nullptr;
   auto* t = new (std::nothrow) smf_track;
   if (!t) return nullptr;
   t->file = f;
   t->writing = true;
   t->before_first = true;
   t->running_status = 0x90;
+  // "MTrk" and a zero length, filled in by close_track.
+  long at = std::ftell(tf->f);
+  static const uint8_t head[8] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
+  temp_write(*tf, head, 8);
+  if (at < 0 || tf->failed || !t->out.room(kChunkBuffer)) f->write_failed = true;
+  t->length_at = at < 0 ? -1 : at + 4;
   return t;
 }
 
 void write_meta_event(smf_track* t, uint8_t type, uint32_t delta, const uint8_t* data,
                       uint32_t length) {
-  uint8_t* p = t->out.room(size_t(length) + 12);
+  uint8_t* p = track_room(t, size_t(length) + 12);
   if (!p) return;
   int k = write_vlq(p, delta);
   p[k++] = 0xFF;
@@ -227,7 +255,7 @@ void write_meta_event(smf_track* t, uint8_t type, uint32_t delta, const uint8_t*
 
 void write_sysex_event(smf_track* t, uint8_t status, uint32_t delta, const uint8_t* data,
                        uint32_t length) {
-  uint8_t* p = t->out.room(size_t(length) + 11);
+  uint8_t* p = track_room(t, size_t(length) + 11);
   if (!p) return;
   int k = write_vlq(p, delta);
   p[k++] = status == 0xF7 ? 0xF7 : 0xF0;

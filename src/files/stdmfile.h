@@ -56,10 +56,24 @@ struct smf_track {
   bool end_of_track = false;
   bool writing = false;
   bool rewound = false;
-  // Writing.
+  // Writing: the chunk goes to the file through `out`, a buffer emptied
+  // into the file when full, so a song of any size needs no more memory
+  // than that; close_track then puts the length in the chunk's header.
   bool before_first = true;  // no channel message written yet
   byte_sink out;
+  long length_at = -1;    // file position of the chunk's length field
+  uint64_t written = 0;   // bytes of the chunk already in the file
 };
+
+inline constexpr size_t kChunkBuffer = 1 << 16;
+
+// Empties the track's buffer into the file and returns room for n bytes
+// (null when that fails; the file is then marked as failed).
+uint8_t* spill(smf_track* track, size_t n);
+inline uint8_t* track_room(smf_track* t, size_t n) {
+  if (t->out.size + n <= t->out.cap) return t->out.data + t->out.size;
+  return spill(t, n);
+}
 
 // Event kinds of read_next_event. kind_none: the chunk ended (or its next
 // event does not fit in it) without an end-of-track meta event.
@@ -203,7 +217,7 @@ inline int write_vlq(uint8_t* buffer, uint32_t value) {
 // A channel message with running status: a status byte equal to the
 // running status is left out (but never before the track's first message).
 inline void write_midi_event(smf_track* t, uint32_t delta, const uint8_t* bytes, int n) {
-  uint8_t* p = t->out.room(size_t(n) + 6);
+  uint8_t* p = track_room(t, size_t(n) + 6);
   if (!p || n <= 0) return;
   int k = write_vlq(p, delta);
   int i = 0;

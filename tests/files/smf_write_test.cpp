@@ -166,6 +166,25 @@ TEST_F(SmfWriteTest, RoundTrip) {
   expect_consistent();
 }
 
+// A chunk far larger than the writer's buffer goes out in pieces, its
+// length put in its header at the end.
+TEST_F(SmfWriteTest, ALongTrackGoesOutInPieces) {
+  std::vector<event_rec> rs;
+  for (uint32_t i = 0; i < 40000; ++i) rs.push_back(rec(i * 30, uint16_t(20 + i % 50), uint8_t(0x90 | (i % 3)), uint8_t(i % 128), uint8_t(1 + i % 127)));
+  ASSERT_EQ(create_new_track(4), 0);
+  ASSERT_EQ(insert_events(sd.tracks[4].end_td, rs.data(), uint32_t(rs.size()), 4), 0);
+  find_highest_time();
+  bytes f = saved(path("long.mid"));
+  bytes c = chunk_of(f, 1);
+  EXPECT_GT(c.size(), 200000u);
+  EXPECT_EQ(14 + 8 + chunk_of(f, 0).size() + 8 + c.size(), f.size());
+  FILE_LOADED = 0;
+  ASSERT_EQ(files::load(path("long.mid").c_str()), 1);
+  auto got = records_of(1);
+  ASSERT_EQ(got.size(), rs.size() + 1);
+  for (size_t i = 0; i < rs.size(); ++i) ASSERT_PRED2(same, got[i], rs[i]) << i << show(got[i]);
+}
+
 // Many notes held at once (more than the writer keeps in its short sorted
 // list): each note-off still comes at its time, earliest first.
 TEST_F(SmfWriteTest, ManyHeldNotes) {
