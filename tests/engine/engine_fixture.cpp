@@ -55,6 +55,8 @@ void EngineTest::SetUp() {
   engine::sync_type = 0;
   engine::midi_start_stop = 0;
   engine::NV_MODE = 0;
+  engine::metro_state = 1;
+  engine::metro_accent = 1;
   ASSERT_EQ(store::alloc_event_array_records(4000), 1);
   store::init_new_seq();
   for (auto& row : store::tc) row.play = 1;

@@ -55,6 +55,10 @@ class Playback : public toolkit_test::FrameTest {
     ASSERT_EQ(interface::set_up_interface(), 1) << interface::interface_problem();
     engine::midi_out = interface::send_a_byte;
     engine::midi_in = interface::get_a_byte;
+    engine::metro_state = 1;  // clicks while recording only
+    engine::METRO = 0;
+    engine::midi_start_stop = 0;
+    engine::sync_type = 0;
     ASSERT_EQ(store::alloc_event_array_records(4000), 1);
     store::init_new_seq();
     for (auto& row : store::tc) row.play = 1;
