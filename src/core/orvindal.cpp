@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/routines.h"
 #include "core/setupfile.h"
+#include "edit/undo.h"
 #include "engine/ctimer.h"
 #include "interface/intrface.h"
 #include "platform/console.h"
@@ -151,6 +152,7 @@ void install_store_report() {
   r.clear_message = clear_message;
   r.beep_it = beep_it;
   r.clear_menus = toolkit::clear_menus;
+  r.undo_clear_all = edit::undo_clear_all;
   r.draw_screen = draw_screen;
 }
 
@@ -265,6 +267,7 @@ void run(const char* song) {
   ui::set_view_check(0);
   engine::PLAY_RECORD = 0;
   engine::METRO = 0;
+  edit::init_undo_pointers();
   store::init_new_seq();
   draw_screen();
 

@@ -3,6 +3,7 @@
 #include "core/orvindal.h"
 #include "core/routines.h"
 #include "edit/do_pop.h"
+#include "edit/undo.h"
 #include "engine/ctimer.h"
 #include "store/goto.h"
 #include "store/song.h"
@@ -99,6 +100,7 @@ struct wiring {
     menu_commands[0] = store::new_seq;
     menu_commands[6] = do_about;
     menu_commands[7] = core::bye;
+    menu_commands[8] = edit::undo;
     menu_commands[15] = store::from_equal_now;
     menu_commands[16] = store::thru_equal_now;
     menu_commands[17] = edit::do_set_from_time;
@@ -137,6 +139,8 @@ const global_key kGlobalKeys[] = {
     {0x1000, true, core::bye},                // Alt-Q
     {0x1E00, true, store::start_to_end},      // Alt-A
     {0x3100, true, store::new_seq},           // Alt-N
+    {0x2C00, true, edit::undo},               // Alt-Z
+    {0x3C00, true, edit::undo},               // F2
     {0x3D00, true, store::from_equal_now},    // F3
     {0x3E00, true, store::thru_equal_now},    // F4
 };
