@@ -234,6 +234,9 @@ TEST_F(SmfReadTest, LooseStructureIsRead) {
   ASSERT_EQ(rc.size(), 2u);
   EXPECT_EQ(rc[1].status, kEndOfTrack);
   EXPECT_EQ(rc[1].time, 0u);
+  // Data bytes before any status byte: a track starts with running status 0x90.
+  ASSERT_EQ(load_bytes(path("rs0.mid"), format0(120, cat({ev(0, {60, 100}), ev(10, {60, 0}), eot()}))), 1);
+  EXPECT_PRED2(same, records_of(1)[0], rec(0, 10, 0x90, 60, 100)) << show(records_of(1)[0]);
   // Only the first 73 chunks are read.
   bytes many = header(1, 80, 120);
   for (int i = 0; i < 80; ++i) many = cat({many, chunk(cat({ev(0, {0xC0, uint8_t(i)}), eot()}))});
