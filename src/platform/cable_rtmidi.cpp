@@ -2,6 +2,7 @@
 // program appears as client "Orvindale" with an input and an output port;
 // given a peer name, both are connected at open to the first peer port
 // whose name contains it.
+#include <dlfcn.h>
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
@@ -41,9 +42,13 @@ class RtMidiCable : public MidiCable {
       : MidiCable(sink), relay_(std::move(relay)), out_(std::move(out)), in_(std::move(in)) {
     name_ = jack ? "jack" : "alsa";
     out_->setErrorCallback(&RtMidiCable::out_error, this);
+    if (jack) watch_jack();
     start();
   }
   ~RtMidiCable() override {
+    // After a shutdown the client is gone already; closing it would touch
+    // a server that is not there.
+    if (watcher_ && !relay_->failed.load(std::memory_order_acquire)) jack_close_(watcher_);
     stop();
     in_->closePort();
     out_->closePort();
@@ -56,6 +61,32 @@ class RtMidiCable : public MidiCable {
   }
 
  private:
+  // RtMidi says nothing when the JACK server stops, so a client of our own,
+  // doing nothing else, listens for the server's shutdown. libjack is
+  // already loaded for RtMidi; its functions are looked up rather than
+  // linked, as RtMidi's build decides whether JACK is there at all.
+  void watch_jack() {
+    using open_t = void* (*)(const char*, int, int*, ...);
+    using shutdown_t = void (*)(void*, void (*)(void*), void*);
+    using call_t = int (*)(void*);
+    auto open = reinterpret_cast<open_t>(dlsym(RTLD_DEFAULT, "jack_client_open"));
+    auto on_shutdown = reinterpret_cast<shutdown_t>(dlsym(RTLD_DEFAULT, "jack_on_shutdown"));
+    auto activate = reinterpret_cast<call_t>(dlsym(RTLD_DEFAULT, "jack_activate"));
+    jack_close_ = reinterpret_cast<call_t>(dlsym(RTLD_DEFAULT, "jack_client_close"));
+    if (!open || !on_shutdown || !activate || !jack_close_) return;
+    constexpr int kNoStartServer = 0x01;
+    int status = 0;
+    watcher_ = open("Orvindale-watch", kNoStartServer, &status);
+    if (!watcher_) return;
+    on_shutdown(watcher_, &RtMidiCable::server_gone, this);
+    activate(watcher_);
+  }
+  static void server_gone(void* self) {
+    auto* c = static_cast<RtMidiCable*>(self);
+    c->relay_->failed.store(true, std::memory_order_release);
+    c->fail("the JACK server has stopped");
+  }
+
   static void out_error(RtMidiError::Type type, const std::string& text, void* self) {
     if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) return;
     auto* c = static_cast<RtMidiCable*>(self);
@@ -67,6 +98,8 @@ class RtMidiCable : public MidiCable {
   std::unique_ptr<RtMidiOut> out_;
   std::unique_ptr<RtMidiIn> in_;
   MidiAssembler assembler_;
+  void* watcher_ = nullptr;
+  int (*jack_close_)(void*) = nullptr;
 };
 
 // The first port whose name contains peer, or -1.

@@ -1,6 +1,7 @@
 // The built-in General MIDI synthesizer: FluidSynth with a SoundFont,
 // sounding on the default audio output, or rendered in real time into a
 // WAV file (16-bit stereo, 44100 Hz) by the cable's own thread.
+#include <SDL.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
@@ -24,8 +25,13 @@ void put_le(FILE* f, uint32_t v, int bytes) {
 class SynthCable : public MidiCable {
  public:
   SynthCable(fluid_settings_t* settings, fluid_synth_t* synth, fluid_audio_driver_t* driver,
-             FILE* wav, MidiSink* sink)
-      : MidiCable(sink), settings_(settings), synth_(synth), driver_(driver), wav_(wav) {
+             FILE* wav, bool sdl_audio, MidiSink* sink)
+      : MidiCable(sink),
+        settings_(settings),
+        synth_(synth),
+        driver_(driver),
+        wav_(wav),
+        sdl_audio_(sdl_audio) {
     name_ = wav ? "synth (file)" : "synth";
     if (wav_) {
       write_wav_header(0);
@@ -43,6 +49,7 @@ class SynthCable : public MidiCable {
       std::fclose(wav_);
     }
     if (driver_) delete_fluid_audio_driver(driver_);
+    if (sdl_audio_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
     delete_fluid_synth(synth_);
     delete_fluid_settings(settings_);
   }
@@ -130,6 +137,7 @@ class SynthCable : public MidiCable {
   fluid_synth_t* synth_;
   fluid_audio_driver_t* driver_;
   FILE* wav_;
+  bool sdl_audio_;
   MidiAssembler assembler_;
   std::vector<int16_t> frames_buf_;
   int64_t started_ns_ = 0;
@@ -160,11 +168,23 @@ std::unique_ptr<MidiCable> open_synth_cable(const std::string& wav, MidiSink* si
   }
   FILE* out = nullptr;
   fluid_audio_driver_t* driver = nullptr;
+  bool sdl_audio = false;
   if (!wav.empty()) {
     out = std::fopen(wav.c_str(), "wb");
     if (!out) problem = "synth: cannot write " + wav + ": " + std::strerror(errno);
   } else {
     driver = new_fluid_audio_driver(settings, synth);
+    if (!driver && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+      // SDL's choice of output, which is also where the speaker sounds
+      // (and what SDL_AUDIODRIVER steers). FluidSynth wants SDL's audio
+      // started by the program.
+      fluid_settings_setstr(settings, "audio.driver", "sdl2");
+      driver = new_fluid_audio_driver(settings, synth);
+      if (driver)
+        sdl_audio = true;
+      else
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
     if (!driver) problem = "synth: no audio output";
   }
   if (!out && !driver) {
@@ -172,7 +192,7 @@ std::unique_ptr<MidiCable> open_synth_cable(const std::string& wav, MidiSink* si
     delete_fluid_settings(settings);
     return nullptr;
   }
-  return std::make_unique<SynthCable>(settings, synth, driver, out, sink);
+  return std::make_unique<SynthCable>(settings, synth, driver, out, sdl_audio, sink);
 }
 
 }  // namespace platform

@@ -122,6 +122,7 @@ static void ask_for_realtime() {
 
 void MidiCable::run() {
   ask_for_realtime();
+  int64_t next_timer = program_ns();
   for (;;) {
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {-1, POLLIN, 0}};
     int in = failed() ? -1 : input_fd();
@@ -144,7 +145,10 @@ void MidiCable::run() {
       if (!failed()) out_flush();
     }
     if (in >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) on_input();
-    if (timeout > 0) on_timer();
+    if (timeout > 0 && program_ns() >= next_timer) {
+      on_timer();
+      next_timer = program_ns() + int64_t(timeout) * 1000000;
+    }
     if (stopping_.load(std::memory_order_acquire)) break;
   }
 }

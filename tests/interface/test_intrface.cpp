@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -269,6 +271,30 @@ TEST_F(CardTest, ACableThatCannotOpenFailsTheSetUpWithItsProblem) {
   EXPECT_EQ(ifc::set_up_interface(), -1);
   EXPECT_EQ(ifc::interface_installed, 0);
   EXPECT_NE(std::string(ifc::interface_problem()).find("/nonexistent/dir/x"), std::string::npos);
+}
+
+// The default set-up: an MPU-401 playing the built-in synthesizer, here
+// rendering to a file.
+TEST_F(CardTest, MpuPlaysTheSynth) {
+  std::string wav = dir + "/song.wav";
+  platform::midi_override_cable(platform::MidiDevice::mpu401, "synth:" + wav);
+  ifc::INTERFACE_TYPE = ifc::kMpu401;
+  ifc::INTERFACE_ADDRESS = 0x330;
+  ifc::INTERFACE_INTERRUPT = 2;
+  int r = ifc::set_up_interface();
+  if (r != 1 && std::string(ifc::interface_problem()).find("SoundFont") != std::string::npos)
+    GTEST_SKIP() << ifc::interface_problem();
+  ASSERT_EQ(r, 1) << ifc::interface_problem();
+  for (int b : {0xC0, 0x00, 0x90, 0x45, 0x70}) ifc::send_a_byte(b);
+  std::this_thread::sleep_for(300ms);
+  ifc::close_midi_interface();
+  std::string data = read_file(wav);
+  std::remove(wav.c_str());
+  ASSERT_GT(data.size(), 44u + 44100u);  // a header and a quarter second at least
+  int peak = 0;
+  for (size_t i = 44; i + 1 < data.size(); i += 2)
+    peak = std::max(peak, std::abs(int(int16_t(uint8_t(data[i]) | uint8_t(data[i + 1]) << 8))));
+  EXPECT_GT(peak, 1000);
 }
 
 // Serial Synth on a real pty standing for COM1.

@@ -113,6 +113,23 @@ TEST_F(Jack, MessagesTravelBothWaysBetweenClients) {
   EXPECT_EQ(sink_a.wait_for(3), (std::vector<int>{0xB0, 7, 90}));
 }
 
+TEST_F(Jack, AServerThatStopsIsReportedOnceThenBytesAreDropped) {
+  std::string text;
+  while (platform::take_midi_cable_failure(text)) {
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  pid = -1;
+  for (int i = 0; i < 300 && !a->failed(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(a->failed());
+  ASSERT_TRUE(platform::take_midi_cable_failure(text));
+  EXPECT_EQ(text, "jack: the JACK server has stopped");
+  EXPECT_FALSE(platform::take_midi_cable_failure(text));
+  uint64_t before = a->dropped();
+  for (int i = 0; i < 5; ++i) a->send(0xF8);
+  EXPECT_EQ(a->dropped(), before + 5);
+}
+
 TEST_F(Jack, AnUnknownPeerIsAProblemAtOpen) {
   std::string problem;
   EXPECT_FALSE(platform::open_midi_cable("jack:NoSuchClient", &sink_b, problem));
