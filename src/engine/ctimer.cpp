@@ -48,7 +48,10 @@ platform::isr_t old_timer_vector = nullptr;
 std::atomic<uint16_t> clock_divisor{0};
 uint32_t bios_tick_acc = 0;  // the tick's own, under the interrupt lock
 
-std::atomic<uint16_t> main_counter{0}, record_counter{0}, f8_counter{0};
+std::atomic<uint16_t> main_counter{0}, f8_counter{0};
+// Wide enough that a pause of any length between two recorded messages
+// keeps its true length.
+std::atomic<uint32_t> record_counter{0};
 std::atomic<int16_t> midi_clock_counter{0}, metro_counter{0}, led_counter{0}, beat_counter{0};
 // Ticks until event_to_play is due. Held in 32 bits so that a silence of
 // 32768 ticks or more between two events is waited out in full.
@@ -160,7 +163,7 @@ uint16_t get_main_counter() {
 uint16_t get_main_time() {
   return get_main_counter();
 }
-uint16_t get_record_counter() {
+uint32_t get_record_counter() {
   return record_counter.exchange(0, rlx);
 }
 uint16_t get_f8_counter() {

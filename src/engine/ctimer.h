@@ -87,7 +87,7 @@ void reset_midi_clock_efw();
 
 uint16_t get_main_counter();
 uint16_t get_main_time();
-uint16_t get_record_counter();
+uint32_t get_record_counter();
 uint16_t get_f8_counter();
 void reset_record_counter();
 void reset_f8_counter();

@@ -22,6 +22,7 @@ namespace engine {
 
 int16_t play_type = 0;
 uint32_t rec_start_time = 0;
+bool transport_ran = false;
 std::atomic<int16_t> midi_start_flag{0}, waiting_for_midi_start_flag{0};
 std::atomic<int16_t> doing_lead_in{0};
 
@@ -213,6 +214,7 @@ int play_track(int font, int kind) {
     play_type = 1;
   }
   stop_wanted = false;
+  transport_ran = false;
 
   clear_off_stack();
   clear_did_event_occur();
@@ -289,6 +291,7 @@ int play_track(int font, int kind) {
   set_led_counter(1);
   beat_efw.store(0, rlx);
 
+  transport_ran = true;
   if (kind == 2 && !external) {
     doing_lead_in.store(1, rlx);
     show_now_text("           ");

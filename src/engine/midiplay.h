@@ -8,6 +8,9 @@ namespace engine {
 
 extern int16_t play_type;  // 1 play, 2 record alone, 3 record while playing
 extern uint32_t rec_start_time;
+// Set once a start got as far as running the transport (or its lead-in):
+// only then is there a take.
+extern bool transport_ran;
 
 // What the transport asks of the views and the recorder, which live above
 // the engine. The program core installs them; each default does nothing

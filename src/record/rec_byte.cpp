@@ -1,0 +1,410 @@
+#include "record/rec_byte.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/messages.h"
+#include "core/orvindal.h"
+#include "engine/ctimer.h"
+#include "engine/midiplay.h"
+#include "engine/sequart.h"
+#include "interface/intrface.h"
+#include "store/bufmove.h"
+#include "store/debug.h"
+#include "store/goto.h"
+#include "store/report.h"
+#include "ui/dialogs.h"
+#include "ui/kb_mse.h"
+#include "ui/popup.h"
+
+namespace record {
+
+uint8_t* recbuff = nullptr;
+uint32_t recbuff_size = 0;
+uint32_t recbuff_ptr = 0;
+std::atomic<int16_t> recbuff_full_flag{0};
+uint32_t tracksize = 0;
+
+std::atomic<uint8_t> poly_after_filter{0}, controller_filter{0}, program_filter{0},
+    chan_after_filter{0}, pitch_bend_filter{0};
+std::atomic<int16_t> channel_bump{0};
+
+namespace {
+
+constexpr auto rlx = std::memory_order_relaxed;
+constexpr uint32_t kMaxRecbuff = 30720;
+// Room kept free at the end of the buffer for the closing bytes.
+constexpr uint32_t kCloseRoom = 13;
+// Empty reads a System Exclusive skip waits for its next byte.
+constexpr int kSysexPatience = 2000;
+
+// The collector: tick only.
+uint16_t rec_msg[3];
+uint16_t rec_msg_index = 0;
+uint16_t rec_running_status = 0;
+uint16_t rec_data_count = 0;
+uint16_t rec_data_left = 0;
+
+// Conversion.
+uint32_t rec_read_pos = 0;
+
+int data_bytes(uint8_t status) {
+  uint8_t kind = status & 0xF0;
+  return kind == 0xC0 || kind == 0xD0 ? 1 : 2;
+}
+
+bool external_sync() {
+  return engine::sync_type.load(rlx) == 1;
+}
+
+void skip_sysex() {
+  int waited = 0;
+  while (waited < kSysexPatience) {
+    int b = engine::midi_in.load(rlx)();
+    if (b < 0) {
+      ++waited;
+      continue;
+    }
+    if (b == 0xF7) return;
+    waited = 0;
+  }
+}
+
+void close_full() {
+  recbuff[recbuff_ptr++] = 0x00;
+  recbuff[recbuff_ptr++] = 0xFC;
+  recbuff_full_flag.store(1, std::memory_order_release);
+}
+
+}  // namespace
+
+void reset_collector() {
+  rec_msg_index = 0;
+  rec_running_status = 0;
+  rec_data_count = 0;
+  rec_data_left = 0;
+}
+
+int put_time_stamp(uint32_t ticks, uint8_t* out, uint32_t room) {
+  uint32_t runs = ticks / 240;
+  if (runs + 1 > room) return 0;
+  for (uint32_t i = 0; i < runs; ++i) out[i] = 0xF8;
+  out[runs] = uint8_t(ticks % 240);
+  return int(runs + 1);
+}
+
+int check_record_filter(uint8_t status) {
+  switch (status & 0xF0) {
+    case 0xA0:
+      return poly_after_filter.load(rlx) == 1;
+    case 0xB0:
+      return controller_filter.load(rlx) == 1;
+    case 0xC0:
+      return program_filter.load(rlx) == 1;
+    case 0xD0:
+      return chan_after_filter.load(rlx) == 1;
+    case 0xE0:
+      return pitch_bend_filter.load(rlx) == 1;
+  }
+  return 0;
+}
+
+void record_event() {
+  const bool data_first = rec_msg[0] < 0x80;
+  uint8_t status = uint8_t(data_first ? rec_running_status : rec_msg[0]);
+  const int16_t bump = channel_bump.load(rlx);
+  if (bump >= 1 && bump <= 16) status = uint8_t((status & 0xF0) | (bump - 1));
+  uint8_t msg[3];
+  int n = 0;
+  msg[n++] = status;
+  for (int i = data_first ? 0 : 1; i < rec_msg_index; ++i) msg[n++] = uint8_t(rec_msg[i]);
+
+  if (engine::PLAY_RECORD.load(std::memory_order_acquire) >= 2 && recbuff &&
+      !recbuff_full_flag.load(rlx) && !check_record_filter(status)) {
+    uint32_t ticks = engine::doing_lead_in.load(rlx) ? 0 : engine::get_record_counter();
+    // The buffer closes when the entry would leave less than the closing
+    // room; a long pause takes one byte per 240 ticks.
+    uint32_t room = recbuff_size - recbuff_ptr;
+    uint32_t usable = room > kCloseRoom + uint32_t(n) ? room - kCloseRoom - uint32_t(n) : 0;
+    int stamp = put_time_stamp(ticks, recbuff + recbuff_ptr, usable);
+    if (stamp == 0) {
+      close_full();
+    } else {
+      recbuff_ptr += uint32_t(stamp);
+      std::memcpy(recbuff + recbuff_ptr, msg, size_t(n));
+      recbuff_ptr += uint32_t(n);
+    }
+  }
+
+  if (std::atomic_ref<int16_t>(ui::midi_thru_mode).load(rlx) == 1)
+    for (int i = 0; i < n; ++i) engine::send_byte(msg[i]);
+  rec_msg_index = 0;
+}
+
+void rec_byte(int byte) {
+  if (byte < 0 || byte > 0xFF) return;
+  const uint8_t b = uint8_t(byte);
+  if (b >= 0xF0) {
+    if ((b == 0xFA || b == 0xFB) && external_sync()) {
+      // The foreground prepares the play positions and then starts the
+      // transport itself, so the scheduler never runs on stale state.
+      if (engine::waiting_for_midi_start_flag.load(std::memory_order_acquire)) {
+        engine::reset_record_counter();
+        engine::midi_start_flag.store(1, std::memory_order_release);
+      }
+    } else if (b == 0xFC && external_sync()) {
+      engine::PLAY_RECORD.store(0, std::memory_order_release);
+    } else if (b == 0xF8 && external_sync()) {
+      engine::sync_it_up();
+    } else if (b == 0xF0) {
+      rec_running_status = 0;
+      rec_data_left = 0;
+      skip_sysex();
+    }
+    return;
+  }
+  if (b >= 0x80) {
+    rec_msg[0] = b;
+    rec_msg_index = 1;
+    rec_running_status = b;
+    rec_data_count = rec_data_left = uint16_t(data_bytes(b));
+    return;
+  }
+  if (rec_data_left == 0) {
+    if (rec_running_status == 0) return;
+    rec_msg_index = 0;
+    rec_data_left = rec_data_count;
+  }
+  if (rec_msg_index < 3) rec_msg[rec_msg_index++] = b;
+  if (--rec_data_left == 0) record_event();
+}
+
+int allocate_recbuff() {
+  free_recbuff();
+  uint32_t size = kMaxRecbuff;
+  recbuff = static_cast<uint8_t*>(std::malloc(size + 1024));
+  if (!recbuff) {
+    core::msg_trk_mem_alloc_err();
+    return -1;
+  }
+  recbuff_size = size;
+  recbuff_ptr = 0;
+  tracksize = 0;
+  recbuff_full_flag.store(0, rlx);
+  return 0;
+}
+
+void free_recbuff() {
+  std::free(recbuff);
+  recbuff = nullptr;
+  recbuff_size = recbuff_ptr = tracksize = 0;
+}
+
+uint32_t num_bytes_recorded() {
+  return recbuff_ptr ? recbuff_ptr - 1 : 0;
+}
+
+void close_take() {
+  if (!recbuff) return;
+  if (recbuff_full_flag.load(std::memory_order_acquire)) {
+    tracksize = recbuff_ptr - 1;  // its closing 0xFC is written
+    return;
+  }
+  tracksize = recbuff_ptr;
+  recbuff[recbuff_ptr++] = 0x00;
+  recbuff[recbuff_ptr++] = 0xFC;
+  ++tracksize;
+}
+
+int check_for_real_data() {
+  if (!recbuff) return -1;
+  for (uint32_t i = 0; i + 1 <= tracksize && recbuff[i] != 0xFC; ++i) {
+    if (recbuff[i] == 0xF8) continue;
+    if (recbuff[i + 1] < 0xF0) return 0;
+  }
+  return -1;
+}
+
+int read_next_rec_event(uint32_t* position, uint32_t* delta, uint8_t* status, uint8_t* data1,
+                        uint8_t* data2) {
+  static uint8_t last_status = 0x90;
+  const uint32_t end = tracksize + 1;
+  auto next = [&](uint8_t* out) {
+    if (*position >= end) return false;
+    *out = recbuff[(*position)++];
+    return true;
+  };
+  uint8_t b;
+  *data1 = *data2 = 0xFF;
+  if (!next(&b)) {
+    *status = 0xFC;
+    *delta = 0;
+    return -1;
+  }
+  if (b == 0xF8) {
+    *delta = 240;
+    while (*position < end && recbuff[*position] == 0xF8) {
+      *delta += 240;
+      ++*position;
+    }
+    *status = 0xF8;
+    return 0;
+  }
+  *delta = b;
+  uint8_t s;
+  if (!next(&s)) {
+    *status = 0xFC;
+    return -1;
+  }
+  if (s < 0x80) {  // a data byte: taken under the last status
+    --*position;
+    s = last_status;
+  }
+  *status = s;
+  if (s == 0xFC || s == 0xF9) return 0;
+  if (s < 0xF0) last_status = s;
+  if (!next(data1)) return -1;
+  if ((s & 0xF0) != 0xC0 && (s & 0xF0) != 0xD0 && !next(data2)) return -1;
+  return 0;
+}
+
+int get_recorded_event(uint32_t* time) {
+  uint32_t delta = 0;
+  uint8_t status, d1, d2;
+  read_next_rec_event(&rec_read_pos, &delta, &status, &d1, &d2);
+  if (status == 0xF8) {
+    uint32_t more = 0;
+    read_next_rec_event(&rec_read_pos, &more, &status, &d1, &d2);
+    delta += more;
+  }
+  *time += delta;
+  const uint8_t kind = status & 0xF0;
+  if (kind == 0x80 || (kind == 0x90 && d2 == 0)) return 0;
+  store::td = store::event_rec{*time, 0, status, d1, d2};
+  if (status == 0xFC) return -1;
+  if (kind == 0x90) {
+    // The duration: the time to this note's release, scanned ahead.
+    uint32_t pos = rec_read_pos, sum = 0, dl;
+    uint8_t s, a, v;
+    uint16_t duration = 1;
+    for (;;) {
+      read_next_rec_event(&pos, &dl, &s, &a, &v);
+      sum += dl;
+      if (s == 0xFC) break;
+      if (s == 0xF8) continue;
+      if ((s & 0x0F) == (status & 0x0F) && a == d1 &&
+          ((s & 0xF0) == 0x80 || ((s & 0xF0) == 0x90 && v == 0))) {
+        duration = uint16_t(sum) ? uint16_t(sum) : 1;
+        break;
+      }
+    }
+    store::td.duration = duration;
+  }
+  return 1;
+}
+
+int do_record_choices() {
+  ui::rec_next_empty = 0;
+  ui::rec_merge = 0;
+  if (ui::get_from_popup(700, 420, "Record Choices", 2, ui::rec_choices_struct, 3) != 1) return -1;
+  return ui::rec_merge ? 0 : 1;
+}
+
+void do_filter() {
+  if (ui::get_from_popup(800, 500, "Record Filter", 2, ui::filter_struct, 5) != 1) return;
+  poly_after_filter.store(ui::filter_poly_aft ? 1 : 0, rlx);
+  controller_filter.store(ui::filter_controller ? 1 : 0, rlx);
+  program_filter.store(ui::filter_program ? 1 : 0, rlx);
+  chan_after_filter.store(ui::filter_chan_aft ? 1 : 0, rlx);
+  pitch_bend_filter.store(ui::filter_pitch_bend ? 1 : 0, rlx);
+}
+
+int convert_rec_to_track(int track) {
+  using store::sd;
+  if (track < 1 || track >= store::kNumTracks) return -1;
+  bool create = true;
+  if (sd.tracks[track].start_td) {
+    int choice = do_record_choices();
+    if (choice < 0) return -1;
+    if (choice == 0) {
+      create = false;
+    } else {
+      int t = track;
+      while (t < store::kNumTracks && sd.tracks[t].start_td) ++t;
+      if (t >= store::kNumTracks) {
+        core::msg_general_err("REC_BYTE", 402);
+        return -1;
+      }
+      track = t;
+    }
+  }
+  core::msg_convert_rec();
+  if (create && store::create_new_track(track) != 0) {
+    core::clear_message();
+    store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 414);
+    return -1;
+  }
+  uint32_t time = engine::rec_start_time;
+  rec_read_pos = 0;
+  for (;;) {
+    int r = get_recorded_event(&time);
+    if (r < 0) break;
+    if (r == 0) continue;
+    if (store::merge_event(&store::td, track) != 0) {
+      store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 430);
+      break;
+    }
+  }
+  sd.tracks[track].current_mark = 1;
+  store::find_highest_time();
+  store::report.show_used();
+  core::clear_message();
+  return track;
+}
+
+void record() {
+  store::report.undo_clear_all();
+  const int current = store::current_track;
+  engine::draw_transport_button(engine::kStopButton, false);
+  engine::draw_transport_button(engine::kRecButton, true);
+  engine::hooks.leave_step_entry();
+
+  engine::play_hooks saved = engine::hooks;
+  engine::hooks.open_take = [] { return allocate_recbuff() == 0 ? 1 : 0; };
+  engine::hooks.close_take = close_take;
+  engine::hooks.record_buffer_full = [] {
+    return recbuff_full_flag.load(std::memory_order_acquire) != 0;
+  };
+  int result = engine::play_track(core::dflt_fh, 2);
+  engine::hooks.open_take = saved.open_take;
+  engine::hooks.close_take = saved.close_take;
+  engine::hooks.record_buffer_full = saved.record_buffer_full;
+
+  engine::draw_transport_button(engine::kRecButton, false);
+  engine::draw_transport_button(engine::kStopButton, true);
+  store::now_time = 0;
+  engine::show_now_time();
+
+  if (!engine::transport_ran) {
+    free_recbuff();
+    return;
+  }
+  if (result == -1 || check_for_real_data() != 0 || core::msg_keep_take() != 1) {
+    free_recbuff();
+    return;
+  }
+  int track = convert_rec_to_track(current);
+  free_recbuff();
+  if (track < 0) return;
+  if (track != current) {
+    store::sd.tracks[track].active = 1;
+    store::tc[track].play = 1;
+  }
+  store::TRACKDATA = 1;
+  store::get_active_tracks();
+  store::report.redraw_track_row(track);
+  engine::rew();
+}
+
+}  // namespace record

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "engine/ctimer.h"
+#include "engine/midiplay.h"
+#include "interface/intrface.h"
+#include "platform/irq.h"
+#include "record/rec_byte.h"
+#include "store/goto.h"
+#include "store/song.h"
+#include "toolkit/gfx.h"
+#include "ui/kb_mse.h"
+
+namespace {
+
+std::vector<int> echoed;
+std::vector<int> pending_input;
+
+std::string hex(const uint8_t* p, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) {
+    char t[4];
+    std::snprintf(t, sizeof t, i ? " %02X" : "%02X", p[i]);
+    s += t;
+  }
+  return s;
+}
+
+class Recording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(toolkit::set_video_mode(), 2);
+    toolkit::logical_int_view(0, 959, 1279, 0);
+    ASSERT_EQ(store::alloc_event_array_records(2000), 1);
+    store::init_new_seq();
+    echoed.clear();
+    pending_input.clear();
+    engine::midi_out = +[](int b) { echoed.push_back(b); };
+    engine::midi_in = +[] {
+      if (pending_input.empty()) return -1;
+      int b = pending_input.front();
+      pending_input.erase(pending_input.begin());
+      return b;
+    };
+    engine::sync_type = 0;
+    engine::doing_lead_in = 0;
+    ui::midi_thru_mode = 1;
+    record::channel_bump = 0;
+    record::controller_filter = 0;
+    record::reset_collector();
+    ASSERT_EQ(record::allocate_recbuff(), 0);
+    engine::PLAY_RECORD = engine::kRecording;
+    engine::reset_record_counter();
+  }
+  void TearDown() override {
+    engine::PLAY_RECORD = 0;
+    record::free_recbuff();
+    store::free_event_array();
+    engine::midi_out = interface::send_a_byte;
+    engine::midi_in = interface::get_a_byte;
+  }
+  static void in(std::initializer_list<int> bytes) {
+    for (int b : bytes) record::rec_byte(b);
+  }
+  static void ticks(int n) {
+    for (int i = 0; i < n; ++i) {
+      platform::InterruptsOff off;
+      engine::timer_interrupt_handler();
+    }
+  }
+  static std::string stored() { return hex(record::recbuff, record::recbuff_ptr); }
+  static std::string echo() {
+    std::vector<uint8_t> b(echoed.begin(), echoed.end());
+    return hex(b.data(), b.size());
+  }
+  // The take closed and turned into track 1 from `start`.
+  static std::vector<store::event_rec> take(uint32_t start = 0) {
+    record::close_take();
+    engine::rec_start_time = start;
+    EXPECT_EQ(record::check_for_real_data(), 0);
+    EXPECT_EQ(record::convert_rec_to_track(1), 1);
+    const store::track_rec& t = store::sd.tracks[1];
+    return {t.start_td, t.end_td};
+  }
+};
+
+TEST_F(Recording, RunningStatusIsStoredAndEchoedWithItsStatus) {
+  in({0x90, 0x3C, 0x40, 0x3E, 0x40});
+  EXPECT_EQ(stored(), "00 90 3C 40 00 90 3E 40");
+  EXPECT_EQ(echo(), "90 3C 40 90 3E 40");
+}
+
+TEST_F(Recording, TimeStampsAndDurationsComeBack) {
+  in({0x90, 0x3C, 0x40});
+  ticks(240);
+  in({0x90, 0x3E, 0x50});
+  ticks(10);
+  in({0x90, 0x3C, 0x00});
+  ticks(7);
+  in({0x80, 0x3E, 0x00});
+  ticks(600);
+  in({0x90, 0x40, 0x30});  // held past the stop
+  in({0xC2, 0x05});
+  EXPECT_EQ(stored(),
+            "00 90 3C 40 F8 00 90 3E 50 0A 90 3C 00 07 80 3E 00 F8 F8 78 90 40 30 00 C2 05");
+  auto t = take(480);
+  ASSERT_EQ(t.size(), 4u);
+  EXPECT_EQ(t[0].time, 480u);
+  EXPECT_EQ(t[0].duration, 250);
+  EXPECT_EQ(t[1].time, 720u);
+  EXPECT_EQ(t[1].duration, 17);
+  // Merging puts a later event of the same time before the earlier one.
+  EXPECT_EQ(t[2].status, 0xC2);
+  EXPECT_EQ(t[2].data1, 5);
+  EXPECT_EQ(t[3].time, 1337u);
+  EXPECT_EQ(t[3].duration, 1);
+  EXPECT_EQ(store::sd.tracks[1].current_mark, 1);
+}
+
+TEST_F(Recording, FilteredMessagesLeaveTheTimingWhole) {
+  record::controller_filter = 1;
+  in({0x90, 0x3C, 0x40});
+  ticks(10);
+  in({0xB0, 0x07, 0x64});
+  ticks(15);
+  in({0x90, 0x3C, 0x00});
+  EXPECT_EQ(stored(), "00 90 3C 40 19 90 3C 00");
+  EXPECT_EQ(echo(), "90 3C 40 B0 07 64 90 3C 00");  // thru ignores the filter
+  auto t = take();
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0].duration, 25);
+}
+
+TEST_F(Recording, ChannelBumpForcesStoreAndThru) {
+  record::channel_bump = 3;
+  in({0x90, 0x3C, 0x40, 0x3C, 0x00});
+  EXPECT_EQ(stored(), "00 92 3C 40 00 92 3C 00");
+  EXPECT_EQ(echo(), "92 3C 40 92 3C 00");
+  auto t = take();
+  ASSERT_EQ(t.size(), 1u);
+  EXPECT_EQ(t[0].duration, 1);  // released within the same tick
+}
+
+TEST_F(Recording, SystemExclusiveIsSkippedEvenWhenItNeverEnds) {
+  pending_input = {0x01, 0x02, 0xF7};
+  in({0x90, 0x3C, 0x40, 0xF0});
+  EXPECT_TRUE(pending_input.empty());
+  in({0x3E, 0x40});  // no running status after it
+  in({0xF0});        // nothing follows: the wait gives up
+  in({0x91, 0x3E, 0x40});
+  EXPECT_EQ(stored(), "00 90 3C 40 00 91 3E 40");
+  EXPECT_EQ(echo(), "90 3C 40 91 3E 40");
+}
+
+TEST_F(Recording, ThruWithoutRecordingAndNothingToKeep) {
+  engine::PLAY_RECORD = 0;
+  in({0xE0, 0x00, 0x40, 0xFE, 0xF8});
+  EXPECT_EQ(record::recbuff_ptr, 0u);
+  EXPECT_EQ(echo(), "E0 00 40");
+  ui::midi_thru_mode = 0;
+  in({0xE0, 0x00, 0x41});
+  EXPECT_EQ(echo(), "E0 00 40");
+  record::close_take();
+  EXPECT_EQ(record::check_for_real_data(), -1);
+}
+
+TEST_F(Recording, AFullBufferClosesTheTake) {
+  record::recbuff_size = 40;
+  int sent = 0;
+  while (!record::recbuff_full_flag.load() && sent < 100) {
+    in({0x90, 0x3C, 0x40});
+    ++sent;
+  }
+  ASSERT_EQ(record::recbuff_full_flag.load(), 1);
+  EXPECT_LE(record::recbuff_ptr, 40u);
+  EXPECT_EQ(record::recbuff[record::recbuff_ptr - 1], 0xFC);
+  EXPECT_EQ(record::recbuff[record::recbuff_ptr - 2], 0x00);
+  auto t = take();
+  EXPECT_EQ(t.size(), size_t(sent - 1));
+}
+
+TEST_F(Recording, ExternalStartAndStop) {
+  engine::sync_type = 1;
+  engine::midi_start_flag = 0;
+  in({0xFA});  // not waiting: ignored
+  EXPECT_EQ(engine::midi_start_flag.load(), 0);
+  engine::waiting_for_midi_start_flag = 1;
+  in({0xFB});
+  EXPECT_EQ(engine::midi_start_flag.load(), 1);
+  engine::waiting_for_midi_start_flag = 0;
+  engine::PLAY_RECORD = 3;
+  in({0xFC});
+  EXPECT_EQ(engine::PLAY_RECORD.load(), 0);
+  EXPECT_TRUE(echoed.empty());
+  engine::sync_type = 0;
+  engine::setclockrate(0);
+}
+
+}  // namespace
