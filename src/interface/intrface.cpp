@@ -66,8 +66,12 @@ static int leading_number(const char* text, int base) {
   return static_cast<int>(negative ? -value : value);
 }
 
-int decimal_value(const char* text) { return leading_number(text, 10); }
-int hex_value(const char* text) { return leading_number(text, 16); }
+int decimal_value(const char* text) {
+  return leading_number(text, 10);
+}
+int hex_value(const char* text) {
+  return leading_number(text, 16);
+}
 
 namespace {
 struct kind_name {
@@ -77,10 +81,10 @@ struct kind_name {
 };
 // Tested in this order: "MQ Note/1+" before its prefix "MQ Note/1".
 constexpr kind_name kKinds[] = {
-    {"MPU-401", 7, kMpu401},          {"KEY MS-101", 10, kKeyMs101},
-    {"KEY MS-103", 10, kKeyMs103},    {"KEY MS-124", 10, kKeyMs124},
-    {"MQ 2PORT/SE", 11, kMq2PortSe},  {"MQ Note/1+", 10, kMqNote1Plus},
-    {"MQ Note/1", 9, kMqNote1},       {"Media Vision", 12, kMediaVision},
+    {"MPU-401", 7, kMpu401},           {"KEY MS-101", 10, kKeyMs101},
+    {"KEY MS-103", 10, kKeyMs103},     {"KEY MS-124", 10, kKeyMs124},
+    {"MQ 2PORT/SE", 11, kMq2PortSe},   {"MQ Note/1+", 10, kMqNote1Plus},
+    {"MQ Note/1", 9, kMqNote1},        {"Media Vision", 12, kMediaVision},
     {"Sound Blaster PRO", 17, kSbPro}, {"Serial Synth", 12, kSerialSynth},
 };
 struct printer_name {
@@ -88,7 +92,7 @@ struct printer_name {
   int chars;
 };
 constexpr printer_name kPrinters[] = {
-    {"HP LASERJET", 11}, {"EPSON 9-PIN", 11}, {"IBM PRO PRINTER", 15},
+    {"HP LASERJET", 11}, {"EPSON 9-PIN", 11},  {"IBM PRO PRINTER", 15},
     {"HP DESKJET", 10},  {"EPSON 24-PIN", 12},
 };
 }  // namespace
@@ -191,8 +195,7 @@ int setup_midi_interface(int kind, int model, int port, int interrupt, int addre
       break;
     case kKeyMs101:
     case kKeyMs103:
-    case kKeyMs124:
-    {
+    case kKeyMs124: {
       if (serial_ports < port) return -1;
       if (!connect(kind, 0, -1)) return -1;
       parmidi(INTERFACE_COMP, 1);

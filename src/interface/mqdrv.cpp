@@ -28,7 +28,9 @@ struct MqDriver {
     outp(uint16_t(base + 2), control);
     return 1;
   }
-  int alive() { return (inp(uint16_t(base + 1)) & kRunning) != 0 && inp(uint16_t(base + 1)) != 0xFF; }
+  int alive() {
+    return (inp(uint16_t(base + 1)) & kRunning) != 0 && inp(uint16_t(base + 1)) != 0xFF;
+  }
   void set_control(uint8_t c) {
     InterruptsOff off;
     control = c;
@@ -61,16 +63,34 @@ MqDriver me{2}, n1{1}, p1{1};
 
 }  // namespace
 
-#define ORV_MQ_IMPL(P, d)                                           \
-  void P##COMPUTEADDRESSES(int base) { d.compute(base); }           \
-  void P##SETIRQ(int irq) { d.set_irq(irq); }                       \
-  int P##GO() { return d.go(); }                                    \
-  int P##ALIVE() { return d.alive(); }                              \
-  void P##ENABLEPORTINT() { d.enable_int(); }                       \
-  void P##DISABLEPORTINT() { d.disable_int(); }                     \
-  void P##STOP() { d.stop(); }                                      \
-  void P##WWRITEPORT(int port, int byte) { d.write_port(port, byte); } \
-  int P##IRQREAD() { return d.irq_read(); }
+#define ORV_MQ_IMPL(P, d)                  \
+  void P##COMPUTEADDRESSES(int base) {     \
+    d.compute(base);                       \
+  }                                        \
+  void P##SETIRQ(int irq) {                \
+    d.set_irq(irq);                        \
+  }                                        \
+  int P##GO() {                            \
+    return d.go();                         \
+  }                                        \
+  int P##ALIVE() {                         \
+    return d.alive();                      \
+  }                                        \
+  void P##ENABLEPORTINT() {                \
+    d.enable_int();                        \
+  }                                        \
+  void P##DISABLEPORTINT() {               \
+    d.disable_int();                       \
+  }                                        \
+  void P##STOP() {                         \
+    d.stop();                              \
+  }                                        \
+  void P##WWRITEPORT(int port, int byte) { \
+    d.write_port(port, byte);              \
+  }                                        \
+  int P##IRQREAD() {                       \
+    return d.irq_read();                   \
+  }
 ORV_MQ_IMPL(MQME, me)
 ORV_MQ_IMPL(MQN1, n1)
 ORV_MQ_IMPL(MQ1P, p1)

@@ -61,7 +61,7 @@ void install_mqlaptop_irq(int kind, int irq) {
   }
   init_mqlaptop_buffers();
   old_interrupt = getvect(vector);
-  isr_t handler = kind == 5 ? interrupt_handler_2portse
+  isr_t handler = kind == 5   ? interrupt_handler_2portse
                   : kind == 8 ? interrupt_handler_note1
                               : interrupt_handler_1plus;
   disable();

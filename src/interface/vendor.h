@@ -6,14 +6,14 @@
 namespace interface {
 
 // Music Quest: MQME = 2Port/SE, MQN1 = Note/1, MQ1P = Note/1+.
-#define ORV_MQ_OPS(P)                    \
-  void P##COMPUTEADDRESSES(int base);    \
-  void P##SETIRQ(int irq);               \
-  int P##GO();                           \
-  int P##ALIVE();                        \
-  void P##ENABLEPORTINT();               \
-  void P##DISABLEPORTINT();              \
-  void P##STOP();                        \
+#define ORV_MQ_OPS(P)                     \
+  void P##COMPUTEADDRESSES(int base);     \
+  void P##SETIRQ(int irq);                \
+  int P##GO();                            \
+  int P##ALIVE();                         \
+  void P##ENABLEPORTINT();                \
+  void P##DISABLEPORTINT();               \
+  void P##STOP();                         \
   void P##WWRITEPORT(int port, int byte); \
   int P##IRQREAD();
 ORV_MQ_OPS(MQME)

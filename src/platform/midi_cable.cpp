@@ -5,8 +5,8 @@
 #include <poll.h>
 #include <pthread.h>
 #include <sched.h>
-#include <sys/prctl.h>
 #include <sys/eventfd.h>
+#include <sys/prctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -90,8 +90,7 @@ void MidiCable::send(uint8_t byte) {
 bool MidiCable::drain(int timeout_ms) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (running_.load(std::memory_order_acquire) && !failed()) {
-    if (tail_.load(std::memory_order_acquire) == head_.load(std::memory_order_acquire))
-      return true;
+    if (tail_.load(std::memory_order_acquire) == head_.load(std::memory_order_acquire)) return true;
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
@@ -244,9 +243,10 @@ size_t MidiAssembler::feed(uint8_t b) {
 std::string soundfont_path() {
   const char* v = std::getenv("ORVINDALE_SOUNDFONT");
   if (v && *v) return v;
-  for (const char* p : {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
-                        "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
-                        "/usr/share/sounds/sf3/MuseScore_General.sf3"}) {
+  for (const char* p :
+       {"/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf2/FluidR3_GM.sf2",
+        "/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
+        "/usr/share/sounds/sf3/MuseScore_General.sf3"}) {
     if (access(p, R_OK) == 0) return p;
   }
   return "";

@@ -131,8 +131,8 @@ class MidiAssembler {
  private:
   uint8_t msg_[kMaxSysex];
   size_t len_ = 0;
-  size_t need_ = 0;        // data bytes a channel/common message still needs
-  uint8_t running_ = 0;    // running status, 0 when none
+  size_t need_ = 0;      // data bytes a channel/common message still needs
+  uint8_t running_ = 0;  // running status, 0 when none
   bool in_sysex_ = false;
   bool sysex_overflow_ = false;
   uint8_t rt_[1];

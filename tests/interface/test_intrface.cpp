@@ -1,16 +1,15 @@
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -149,8 +148,7 @@ class EveryCard : public CardTest, public ::testing::WithParamInterface<CardCase
 TEST_P(EveryCard, SendsAndReceivesThroughItsModel) {
   const CardCase& c = GetParam();
   set_up(c.kind, c.irq, c.address, c.port);
-  for (int b : {0x90, 0x3C, 0x40, 0x3E, 0x40, 0xF8, 0xC1, 0x05})
-    ifc::send_a_byte(b);
+  for (int b : {0x90, 0x3C, 0x40, 0x3E, 0x40, 0xF8, 0xC1, 0x05}) ifc::send_a_byte(b);
   ASSERT_TRUE(platform::midi_drain(device(c.kind), 1000));
   play({0x91, 0x40, 0x7F, 0xFE, 0xFF, 0x81});
   std::vector<int> got = receive(5);

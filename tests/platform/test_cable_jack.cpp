@@ -1,11 +1,10 @@
 // A real JACK MIDI path: jackd with its dummy driver, started and ended by
 // the test, our cable on one side and a second cable of ours as the peer.
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
