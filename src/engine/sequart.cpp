@@ -240,6 +240,14 @@ void disp_key_and_meter() {
   put_value(kMeter, text);
 }
 
+void disp_song_status() {
+  disp_file_name();
+  disp_title();
+  disp_tempo();
+  disp_key_and_meter();
+  disp_track_at_bottom();
+}
+
 void play_seq() {
   draw_transport_button(kStopButton, false);
   draw_transport_button(kPlayButton, true);

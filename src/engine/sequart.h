@@ -32,6 +32,9 @@ void disp_tempo();
 void disp_title();
 void disp_file_name();
 void disp_key_and_meter();
+// The song's own fields after a new song or a load: file, title, tempo,
+// key, meter and track.
+void disp_song_status();
 // A count in `width` characters; counts too long for it shrink to "3.7M".
 void count_text(uint32_t count, int width, char* text);
 

@@ -81,6 +81,17 @@ TEST_F(StatusArea, DrawsButtonsNowDisplayAndFields) {
   // Nothing above the area.
   EXPECT_EQ(count_in(0, 200, 1279, 959, 9), 0);
 
+  // A new title shows in the title field and nowhere else.
+  auto shown = snapshot();
+  std::strcpy(store::sd.title, "NOCTURNE");
+  engine::disp_song_status();
+  auto diff = changed(shown);
+  ASSERT_FALSE(diff.empty());
+  for (const std::string& p : diff) {
+    int x = std::stoi(p), y = std::stoi(p.substr(p.find(',') + 1));
+    EXPECT_TRUE(x >= 740 / 2 && y >= (959 - 128) / 2 && y <= (959 - 100) / 2) << p;
+  }
+
   auto before = snapshot();
   engine::draw_transport_button(engine::kPlayButton, true);
   EXPECT_EQ(at(55 + 240, 165), 7);
