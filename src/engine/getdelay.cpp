@@ -57,36 +57,28 @@ event_rec pop_note_off() {
 }
 
 // The track holding the earliest next event (ties to the lower number).
-// Tracks that reached their end marker drop out, except the last one,
-// whose marker stays to end the play. 0 when no track is left.
+// A track whose end marker is the earliest drops out while others remain;
+// the last one's marker stays to end the play. A marker drops only when
+// its time has come, so a track whose last note outlasts the others' end
+// keeps the play going until its own end.
 int choose_track() {
   using store::trkp;
   const int n = store::num_act_trks.load(rlx);
   for (;;) {
     int cand = 0;
-    for (int t = 1; t <= n; ++t)
-      if (trkp[t].load(rlx)) {
-        cand = t;
-        break;
-      }
-    if (!cand) return 0;
-    bool rescan = false;
     for (int t = 1; t <= n; ++t) {
       event_rec* p = trkp[t].load(rlx);
-      if (!p) continue;
-      if (p->status == store::kEndOfTrack) {
-        int16_t left = store::tracks_left.load(rlx);
-        if (left > 1) {
-          store::tracks_left.store(int16_t(left - 1), rlx);
-          trkp[t].store(nullptr, rlx);
-          rescan = true;
-          break;
-        }
-        store::tracks_left.store(0, rlx);
-      }
-      if (p->time < trkp[cand].load(rlx)->time) cand = t;
+      if (p && (!cand || p->time < trkp[cand].load(rlx)->time)) cand = t;
     }
-    if (!rescan) return cand;
+    if (!cand) return 0;
+    if (trkp[cand].load(rlx)->status != store::kEndOfTrack) return cand;
+    int16_t left = store::tracks_left.load(rlx);
+    if (left <= 1) {
+      store::tracks_left.store(0, rlx);
+      return cand;
+    }
+    store::tracks_left.store(int16_t(left - 1), rlx);
+    trkp[cand].store(nullptr, rlx);
   }
 }
 

@@ -146,6 +146,16 @@ TEST_F(Scheduler, RecordWithPlaybackGoesOnAfterTheSongEnd) {
   EXPECT_EQ(engine::PLAY_RECORD.load(), engine::kRecording);
 }
 
+TEST_F(Scheduler, ALongNoteKeepsThePlayGoingPastAnotherTracksEnd) {
+  fill(1, {note(0, 1000, 60)});
+  fill(2, {note(10, 10, 62), note(500, 10, 64)});
+  start();
+  long n = run_until_stopped();
+  EXPECT_EQ(messages(), (Msgs{"1: 90 3C 64", "11: 90 3E 64", "21: 90 3E 00", "501: 90 40 64",
+                              "511: 90 40 00", "1001: 90 3C 00"}));
+  EXPECT_EQ(n, 1001);
+}
+
 TEST_F(Scheduler, NoteOffsPastTheEndAreSentAtStop) {
   // The end marker of track 1 comes before track 2's long note ends.
   fill(1, {note(0, 3, 60)});
