@@ -128,4 +128,51 @@ TEST_F(Playback, SmallSongPlaysAsExactlyTheseBytesInTimeOrder) {
   EXPECT_GE(got[4].seconds - got[1].seconds, 0.22);
 }
 
+// Stopped by the user on the first beat, with MIDI Start/Stop on: the
+// clock runs throughout, Continue goes out for a start past 0, Stop before
+// the all-notes-off, and the held note's note-off last.
+TEST_F(Playback, StopSendsStopNotesOffPedalAndTheHeldNotesOff) {
+  using enginetest::note;
+  store::sd.tempo = 240;
+  fill(1, {note(0, 10, 50), note(480, 2000, 60)});
+  store::now_time = 480;
+  engine::midi_start_stop = 1;
+  engine::reset_hooks();
+  engine::hooks.follow_beat = [](int, bool) { engine::request_stop(); };
+
+  engine::clock_init();
+  ASSERT_EQ(engine::play_track(toolkit::kDefaultFont, 1), 1);
+  engine::clock_end();
+  engine::midi_start_stop = 0;
+  engine::reset_hooks();
+  ASSERT_TRUE(platform::midi_drain(platform::MidiDevice::mpu401, 1000));
+  EXPECT_EQ(engine::eot_reached.load(), 0);
+  EXPECT_GE(store::now_time, 480u + 120);  // a beat has passed, no rewind
+  EXPECT_LT(store::now_time, 480u + 2000);
+
+  std::vector<line> got = read_capture(out);
+  std::vector<std::string> bytes;
+  size_t clocks = 0;
+  for (const line& l : got) {
+    if (l.bytes == "f8")
+      ++clocks;
+    else
+      bytes.push_back(l.bytes);
+  }
+  EXPECT_GE(clocks, 24u);  // at least a beat's worth
+  std::vector<std::string> want = {"fb", "90 3c 64", "fc"};
+  for (int ch = 0; ch < 16; ++ch) {
+    char text[16];
+    std::snprintf(text, sizeof text, "b%x 7b 00", ch);
+    want.push_back(text);
+  }
+  for (int ch = 0; ch < 16; ++ch) {
+    char text[16];
+    std::snprintf(text, sizeof text, "b%x 40 00", ch);
+    want.push_back(text);
+  }
+  want.push_back("90 3c 00");
+  EXPECT_EQ(bytes, want);
+}
+
 }  // namespace
