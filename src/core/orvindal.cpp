@@ -10,6 +10,8 @@
 #include "core/routines.h"
 #include "core/setupfile.h"
 #include "edit/undo.h"
+#include "files/file_io.h"
+#include "files/report.h"
 #include "engine/ctimer.h"
 #include "interface/intrface.h"
 #include "platform/console.h"
@@ -23,8 +25,11 @@
 #include "store/debug.h"
 #include "store/report.h"
 #include "store/song.h"
+#include "ui/dialogs.h"
+#include "ui/get_dir.h"
 #include "ui/gettext.h"
 #include "ui/kb_mse.h"
+#include "ui/popup.h"
 
 #ifndef ORV_DATA_DIR
 #define ORV_DATA_DIR "data"
@@ -156,6 +161,45 @@ void install_store_report() {
   r.draw_screen = draw_screen;
 }
 
+int select_file(char* path, size_t size) { return ui::dir(path, size) == 0 ? 1 : 0; }
+
+// The Save as dialog starts from the song's own file: its folder, its name
+// without the extension, and .KMF.
+int ask_save_as(char* path, size_t size) {
+  std::filesystem::path current(files::current_path[0] ? files::current_path : "");
+  std::string folder = current.has_parent_path() ? current.parent_path().string() : dir_path;
+  std::snprintf(ui::save_as_path, sizeof ui::save_as_path, "%s", folder.c_str());
+  std::snprintf(ui::save_as_name, sizeof ui::save_as_name, "%s",
+                current.has_stem() ? current.stem().c_str() : "");
+  ui::save_as_kmf = 1;
+  ui::save_as_mid = 0;
+  toolkit::clear_menus();
+  if (ui::get_from_popup(1000, 450, "Save As", 2, ui::save_as_struct, 5) != 1) return 0;
+  if (!ui::save_as_name[0]) return 0;
+  std::string folder_typed = ui::save_as_path[0] ? ui::save_as_path : ".";
+  for (char& c : folder_typed) c = c == '\\' ? '/' : c;
+  int n = std::snprintf(path, size, "%s/%s%s", folder_typed.c_str(), ui::save_as_name,
+                        ui::save_as_mid == 1 ? ".mid" : ".kmf");
+  return n > 0 && static_cast<size_t>(n) < size ? 1 : 0;
+}
+
+void install_files_report() {
+  files::reporter& r = files::report;
+  r.msg_smf_open_err = msg_smf_open_err;
+  r.msg_smf_format_err = msg_smf_format_err;
+  r.msg_sempte_err = msg_sempte_err;
+  r.msg_trk_mem_alloc_err = msg_trk_mem_alloc_err;
+  r.msg_smf_open_track_err = msg_smf_open_track_err;
+  r.msg_file_open_err = msg_file_open_err;
+  r.msg_file_write_err = msg_file_write_err;
+  r.msg_file_read_err = msg_file_read_err;
+  r.msg_file_exists = msg_file_exists;
+  r.msg_loading_file = msg_loading_file;
+  r.msg_saving_file = msg_saving_file;
+  r.select_file = select_file;
+  r.ask_save_as = ask_save_as;
+}
+
 void clear_work_area() {
   toolkit::mouse_hide_crsr();
   toolkit::box(0, 0, 1279, 918, toolkit::kFill | 15);
@@ -213,7 +257,6 @@ void main_loop_step() {
 }
 
 void run(const char* song) {
-  (void)song;
   switch (read_setup_file()) {
     case -1:
       msg_setup_file_err();
@@ -258,6 +301,7 @@ void run(const char* song) {
   open_fonts();
   platform::set_critical_error_handler(critical_error);
   install_store_report();
+  install_files_report();
   if (!store::alloc_event_array()) {
     msg_trk_mem_alloc_err();
     fatal_bye();
@@ -274,6 +318,7 @@ void run(const char* song) {
   toolkit::mouse_set_bounds(0, 0, 630, 470);
   toolkit::mouse_show_crsr();
   toolkit::flush_event_q();
+  if (song) files::load(song);
   for (;;) main_loop_step();
 }
 
