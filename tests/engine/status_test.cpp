@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -10,6 +11,7 @@
 #include "engine/routine2.h"
 #include "engine/sequart.h"
 #include "engine_fixture.h"
+#include "interface/intrface.h"
 #include "platform/input.h"
 #include "platform/video.h"
 #include "store/bufmove.h"
@@ -181,6 +183,28 @@ TEST_F(StatusArea, PanicSendsSustainOffThenEveryNoteOff) {
   EXPECT_EQ(enginetest::sent.size(), 3u);
   EXPECT_EQ(toolkit::get_event(0), nullptr);
   EXPECT_TRUE(changed(before).empty());
+}
+
+TEST_F(StatusArea, AfterTheShellTheScreenIsBackAtTheStart) {
+  // A shell that ends at once, whether or not there is a terminal.
+  const char* old_shell = std::getenv("SHELL");
+  std::string saved = old_shell ? old_shell : "";
+  setenv("SHELL", "/bin/true", 1);
+  interface::INTERFACE_TYPE = interface::kNoInterface;
+  engine::disp_bottom_stuff(toolkit::kDefaultFont);
+  song_of(4000);
+  store::now_time = 1000;
+  engine::shellout();
+  old_shell ? setenv("SHELL", saved.c_str(), 1) : unsetenv("SHELL");
+
+  EXPECT_TRUE(platform::video_graphics_on());
+  EXPECT_EQ(store::now_time, 0u);
+  EXPECT_EQ(at(55 + 120, 165), 7);  // the transport at rest
+  EXPECT_EQ(at(1275, 4), 9);
+  auto after = snapshot();
+  engine::show_now_text("   1:01:000");
+  EXPECT_TRUE(changed(after).empty());
+  EXPECT_EQ(toolkit::get_event(0), nullptr);
 }
 
 class Routines : public enginetest::EngineTest {};
