@@ -28,17 +28,24 @@ unset ORVINDALE_VIDEO ORVINDALE_SCRIPT
 # the end that the sanitizer cannot trace to them; the unit tests cover
 # our own leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# SDL's software renderer: Mesa's, under Xvfb, runs threads of its own that
+# the thread sanitizer cannot see into.
+export SDL_RENDER_DRIVER=software
 ORVINDALE_SCALE=1 SDL_AUDIODRIVER=dummy "$prog" >"$work/out.log" 2>&1 &
 app=$!
 
 wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$app" | head -1)
 [ -n "$wid" ] || { echo "no window"; cat "$work/out.log"; exit 1; }
-# Past the title picture.
-sleep 0.5
-xdotool key --window "$wid" space
-sleep 0.5
-
 grab() { import -window "$wid" "$1"; }
+# Past the title picture: a key ends it once the program waits for one, so
+# keep pressing until the empty work area (white) shows.
+for _ in $(seq 40); do
+  xdotool key --window "$wid" space
+  sleep 0.3
+  grab before.png
+  [ "$(convert before.png -format '%[pixel:p{320,300}]' info:)" = "white" ] && break
+done
+sleep 0.3
 grab before.png
 # "File" is the first title of the menu bar.
 xdotool mousemove --window "$wid" 20 8 click 1
