@@ -102,6 +102,16 @@ class RtMidiCable : public MidiCable {
   int (*jack_close_)(void*) = nullptr;
 };
 
+// RtMidi's texts name its own classes; the user wants to know what is
+// missing.
+std::string explain(bool jack, const std::string& text) {
+  if (jack && text.find("JACK") != std::string::npos)
+    return "jack: no JACK server is running (" + text + ")";
+  if (!jack && text.find("sequencer") != std::string::npos)
+    return "alsa: the ALSA sequencer cannot be opened (" + text + ")";
+  return std::string(jack ? "jack: " : "alsa: ") + text;
+}
+
 // The first port whose name contains peer, or -1.
 template <class Api>
 int find_port(Api& api, const std::string& peer) {
@@ -155,13 +165,13 @@ std::unique_ptr<MidiCable> open_rtmidi_cable(bool jack, const std::string& peer,
         in->openVirtualPort("in");
     }
     if (!err.empty()) {
-      problem = std::string(what) + ": " + err;
+      problem = explain(jack, err);
       return nullptr;
     }
     return std::make_unique<RtMidiCable>(std::move(relay), std::move(out), std::move(in), jack,
                                          sink);
   } catch (const RtMidiError& e) {
-    problem = std::string(what) + ": " + e.getMessage();
+    problem = explain(jack, e.getMessage());
     return nullptr;
   }
 }
@@ -176,5 +186,13 @@ extern "C" const char* __tsan_default_suppressions() {
          "race:jack_ringbuffer_peek\n"
          "race:jack_ringbuffer_write\n"
          "race:libgomp.so\n";
+}
+#endif
+
+#if defined(__SANITIZE_ADDRESS__)
+// RtMidi's JACK output makes a fresh ring buffer on every attempt to reach
+// a server, and frees only the last one when no server answered.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:jack_ringbuffer_create\n";
 }
 #endif
