@@ -202,20 +202,28 @@ void previous_handler() {
   platform::outp(0x20, 0x20);
 }
 
-TEST_F(CardTest, MpuInterruptWithoutDataGoesToThePreviousHandler) {
-  platform::isr_t saved = platform::getvect(0x0A);
-  platform::setvect(0x0A, previous_handler);
-  set_up(ifc::kMpu401, 2, 0x330);
-  previous_calls = 0;
-  platform::raise_irq(2);
-  EXPECT_EQ(previous_calls, 1);
-  EXPECT_EQ(ifc::mcc_waiting(), 0);
-  ifc::close_midi_interface();
-  EXPECT_EQ(platform::getvect(0x0A), previous_handler);
-  // A second close must not restore anything again.
-  platform::setvect(0x0A, saved);
-  ifc::close_midi_interface();
-  EXPECT_EQ(platform::getvect(0x0A), saved);
+// An interrupt on the card's line with nothing to read belongs to someone
+// else sharing it: the previous handler gets it and nothing is stored. A
+// second close restores nothing again.
+TEST_F(CardTest, InterruptWithoutDataGoesToThePreviousHandler) {
+  struct {
+    int kind, irq, address;
+  } cases[] = {{ifc::kMpu401, 2, 0x330}, {ifc::kSbPro, 5, 0x220}};
+  for (auto& c : cases) {
+    int vector = c.irq + 8;
+    platform::isr_t saved = platform::getvect(vector);
+    platform::setvect(vector, previous_handler);
+    set_up(c.kind, c.irq, c.address);
+    previous_calls = 0;
+    platform::raise_irq(c.irq);
+    EXPECT_EQ(previous_calls, 1) << c.kind;
+    EXPECT_EQ(ifc::get_a_byte(), -1);
+    ifc::close_midi_interface();
+    EXPECT_EQ(platform::getvect(vector), previous_handler);
+    platform::setvect(vector, saved);
+    ifc::close_midi_interface();
+    EXPECT_EQ(platform::getvect(vector), saved);
+  }
 }
 
 TEST_F(CardTest, ParallelRingHoldsNinetyNine) {
