@@ -47,5 +47,7 @@ int put_time_stamp(uint32_t ticks, uint8_t* out, uint32_t room);
 void record();
 void do_filter();
 int do_record_choices();  // -1 Cancel, 0 merge, 1 next empty track
+// "MIDI Input Bump": channel_bump from its field; no channel number is off.
+void do_bump();
 
 }  // namespace record

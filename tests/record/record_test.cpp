@@ -7,10 +7,12 @@
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
 #include "interface/intrface.h"
+#include "platform/input.h"
 #include "platform/irq.h"
 #include "record/rec_byte.h"
 #include "store/goto.h"
 #include "store/song.h"
+#include "toolkit/events.h"
 #include "toolkit/gfx.h"
 #include "ui/kb_mse.h"
 
@@ -197,6 +199,22 @@ TEST_F(Recording, ExternalStartAndStop) {
   EXPECT_TRUE(echoed.empty());
   engine::sync_type = 0;
   engine::setclockrate(0);
+}
+
+// The dialog starts from the current setting, so OK keeps it.
+TEST_F(Recording, InputBumpDialogKeepsTheSettingOnOk) {
+  toolkit::mouse_reset();
+  toolkit::init_mouse();
+  for (int16_t bump : {5, 16, 0}) {
+    record::channel_bump = bump;
+    platform::HostEvent enter{};
+    enter.kind = platform::HostEventKind::Key;
+    enter.key = 0x1C0D;
+    enter.time_ms = platform::monotonic_ms();
+    platform::push_host_event(enter);
+    record::do_bump();
+    EXPECT_EQ(record::channel_bump.load(), bump);
+  }
 }
 
 }  // namespace
