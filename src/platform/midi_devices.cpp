@@ -86,12 +86,15 @@ std::string midi_connect(MidiDevice d, uint16_t base, int irq) {
   std::string problem;
   auto cable = open_midi_cable(cable_spec(d), &m, problem);
   if (!cable) return problem.empty() ? "the MIDI endpoint cannot be opened" : problem;
+  bool moved;
   {
     InterruptsOff off;
+    moved = m.base != base;
     m.base = base;
     m.irq = irq;
     m.cable = std::move(cable);
   }
+  if (moved) unregister_ports(&m);
   register_ports(base, span, &m);
   if (is_key(d)) uart8250_key_box(d == MidiDevice::key_com1 ? 0 : 1, true);
   return "";
@@ -107,7 +110,8 @@ void midi_disconnect(MidiDevice d) {
   }
   if (gone) gone->drain(200);
   gone.reset();  // joins the cable's thread: must not hold the lock here
-  if (!is_serial(d)) unregister_ports(&m);
+  // The card stays in the machine, answering its ports: a driver that
+  // waits on a status bit must not find an empty bus after a close.
 }
 
 uint64_t midi_dropped(MidiDevice d) {

@@ -2,9 +2,9 @@
 // connected to a host cable (midi_cable.h).
 //
 // The PC has whatever interface the setup names, where the setup says it
-// is: connecting a device fits its model at its ports and plugs in its
-// cable; disconnecting unplugs the cable (and takes a card out of the bus).
-// The 8250s of COM1/COM2 stay on the bus once fitted.
+// is: connecting a device fits its model at its ports (moving it when the
+// address changed) and plugs in its cable; disconnecting unplugs the cable
+// and leaves the model on the bus, sending nowhere.
 //
 //   com1, com2     8250 UART at 0x3F8 / 0x2F8, IRQ 4 / 3; cable tty:PATH of
 //                  ORVINDALE_COM1 / ORVINDALE_COM2 (/dev/ttyS0, /dev/ttyS1)

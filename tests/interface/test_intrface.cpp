@@ -156,7 +156,9 @@ TEST_P(EveryCard, SendsAndReceivesThroughItsModel) {
   EXPECT_EQ(ifc::get_a_byte(), -1);
   ifc::close_midi_interface();
   EXPECT_EQ(ifc::interface_installed, 0);
-  ifc::close_midi_interface();
+  // A clock byte from the tick after the close goes nowhere; the card
+  // still answers its status port, so no driver waits on it for ever.
+  ifc::send_a_byte(0xF8);
   EXPECT_EQ(messages(out), (std::vector<std::string>{"90 3c 40", "90 3e 40", "f8", "c1 05"}));
   EXPECT_TRUE(debug_errors.empty());
 }
