@@ -28,9 +28,6 @@ unset ORVINDALE_VIDEO ORVINDALE_SCRIPT
 # the end that the sanitizer cannot trace to them; the unit tests cover
 # our own leaks.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-# SDL's software renderer: Mesa's, under Xvfb, runs threads of its own that
-# the thread sanitizer cannot see into.
-export SDL_RENDER_DRIVER=software
 ORVINDALE_SCALE=1 SDL_AUDIODRIVER=dummy "$prog" >"$work/out.log" 2>&1 &
 app=$!
 
