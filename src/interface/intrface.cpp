@@ -138,7 +138,7 @@ namespace {
 
 std::string problem;  // why the last set-up failed, beyond the driver's word
 
-platform::MidiDevice device_of(int kind) {
+platform::MidiDevice device_of(int kind, int port) {
   switch (kind) {
     case kMpu401:
       return platform::MidiDevice::mpu401;
@@ -153,23 +153,35 @@ platform::MidiDevice device_of(int kind) {
     case kKeyMs101:
     case kKeyMs103:
     case kKeyMs124:
-      return INTERFACE_PORT == 1 ? platform::MidiDevice::key_com1 : platform::MidiDevice::key_com2;
+      return port == 1 ? platform::MidiDevice::key_com1 : platform::MidiDevice::key_com2;
     default:
-      return INTERFACE_PORT == 1 ? platform::MidiDevice::com1 : platform::MidiDevice::com2;
+      return port == 1 ? platform::MidiDevice::com1 : platform::MidiDevice::com2;
   }
 }
 
+// The device whose cable is plugged in, so that the close unplugs that one
+// whatever the settings say by then.
+bool plugged = false;
+platform::MidiDevice plugged_device;
+
 // Plugs the interface's host cable in; false (with the problem kept) when
 // it cannot be opened.
-bool connect(int kind, int base, int irq) {
-  std::string p = platform::midi_connect(device_of(kind), uint16_t(base), irq);
-  if (p.empty()) return true;
-  problem = p;
-  return false;
+bool connect(int kind, int port, int base, int irq) {
+  platform::MidiDevice d = device_of(kind, port);
+  std::string p = platform::midi_connect(d, uint16_t(base), irq);
+  if (!p.empty()) {
+    problem = p;
+    return false;
+  }
+  plugged = true;
+  plugged_device = d;
+  return true;
 }
 
-void disconnect(int kind) {
-  platform::midi_disconnect(device_of(kind));
+void disconnect() {
+  if (!plugged) return;
+  plugged = false;
+  platform::midi_disconnect(plugged_device);
 }
 
 }  // namespace
@@ -184,9 +196,9 @@ int setup_midi_interface(int kind, int model, int port, int interrupt, int addre
   int serial_ports = (platform::bios_equipment() >> 9) & 7;
   switch (kind) {
     case kMpu401:
-      if (!connect(kind, address, interrupt)) return -1;
+      if (!connect(kind, -1, address, interrupt)) return -1;
       if (mcc_open(address, interrupt) != 1) {
-        disconnect(kind);
+        disconnect();
         return -1;
       }
       mcc_reset();
@@ -197,7 +209,7 @@ int setup_midi_interface(int kind, int model, int port, int interrupt, int addre
     case kKeyMs103:
     case kKeyMs124: {
       if (serial_ports < port) return -1;
-      if (!connect(kind, 0, -1)) return -1;
+      if (!connect(kind, port, 0, -1)) return -1;
       parmidi(INTERFACE_COMP, 1);
       idmidi(model);
       prtmidi(port);
@@ -216,7 +228,9 @@ int setup_midi_interface(int kind, int model, int port, int interrupt, int addre
       offmidi();
       dlymidi(3);
       if (s < 200) {
-        disconnect(kind);
+        disconnect();
+        problem = port == 1 ? "no Key Electronics interface answers on COM1"
+                            : "no Key Electronics interface answers on COM2";
         return -1;
       }
       parmidi(INTERFACE_COMP, 0);
@@ -234,7 +248,7 @@ int setup_midi_interface(int kind, int model, int port, int interrupt, int addre
       if (index < 0 || index > 2 || lpt[index] == 0) return -1;
       INTERFACE_ADDRESS = int16_t(lpt[index]);
       int irq = INTERFACE_INTERRUPT == 7 ? 7 : 5;
-      if (!connect(kind, INTERFACE_ADDRESS, irq)) return -1;
+      if (!connect(kind, -1, INTERFACE_ADDRESS, irq)) return -1;
       bool ok;
       if (kind == kMq2PortSe) {
         MQMECOMPUTEADDRESSES(INTERFACE_ADDRESS);
@@ -250,7 +264,7 @@ int setup_midi_interface(int kind, int model, int port, int interrupt, int addre
         ok = MQ1PGO() && MQ1PALIVE();
       }
       if (!ok) {
-        disconnect(kind);
+        disconnect();
         return -1;
       }
       install_mqlaptop_irq(kind, INTERFACE_INTERRUPT);
@@ -263,24 +277,24 @@ int setup_midi_interface(int kind, int model, int port, int interrupt, int addre
       break;
     }
     case kMediaVision:
-      if (!connect(kind, 0, -1)) return -1;
+      if (!connect(kind, -1, 0, -1)) return -1;
       if (mvMIDIEnable(1) == -1) {
-        disconnect(kind);
+        disconnect();
         return -1;
       }
       break;
     case kSbPro:
-      if (!connect(kind, address, interrupt)) return -1;
+      if (!connect(kind, -1, address, interrupt)) return -1;
       if (sbpro_open(address, interrupt) != 1) {
-        disconnect(kind);
+        disconnect();
         return -1;
       }
       break;
     case kSerialSynth:
       if (serial_ports < port) return -1;
-      if (!connect(kind, 0, -1)) return -1;
+      if (!connect(kind, port, 0, -1)) return -1;
       if (install_serial_irq(port) != 1) {
-        disconnect(kind);
+        disconnect();
         return -1;
       }
       break;
@@ -355,7 +369,7 @@ void close_midi_interface() {
       report.msg_debug_err("BAD INTERFACE TYPE", "INTRFACE", __LINE__);
       return;
   }
-  disconnect(kind);
+  disconnect();
 }
 
 void send_a_byte(int byte) {

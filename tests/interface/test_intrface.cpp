@@ -410,6 +410,8 @@ TEST_F(KeyTest, DetectionNeedsTheTimingStream) {
     start(c.pace);
     EXPECT_EQ(result, c.result) << "pace " << c.pace;
     EXPECT_EQ(ifc::interface_installed, c.result == 1 ? 1 : 0);
+    EXPECT_EQ(std::string(ifc::interface_problem()),
+              c.result == 1 ? "" : "no Key Electronics interface answers on COM1");
     TearDown();
   }
 }
