@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -215,6 +216,83 @@ TEST_F(Recording, InputBumpDialogKeepsTheSettingOnOk) {
     record::do_bump();
     EXPECT_EQ(record::channel_bump.load(), bump);
   }
+}
+
+// The Record command from start to end on the real clock: lead-in, a note
+// played in, stopped by the user, the take kept with Enter.
+std::atomic<int> input_phase{0};
+std::atomic<int> quiet_ticks{0};
+int played_in() {
+  static const int note_on[3] = {0x90, 0x3C, 0x40}, note_off[3] = {0x80, 0x3C, 0x00};
+  int phase = input_phase.load();
+  if (phase == 0 && engine::PLAY_RECORD.load() != engine::kRecording) return -1;
+  if (phase < 3) {
+    input_phase = phase + 1;
+    return note_on[phase];
+  }
+  if (phase == 3) {
+    if (quiet_ticks.fetch_add(1) < 60) return -1;
+    input_phase = 4;
+  }
+  phase = input_phase.load();
+  if (phase < 7) {
+    input_phase = phase + 1;
+    return note_off[phase - 4];
+  }
+  return -1;
+}
+
+TEST(RecordCommand, ATakePlayedInIsKeptOnTheCurrentTrack) {
+  ASSERT_EQ(toolkit::set_video_mode(), 2);
+  toolkit::logical_int_view(0, 959, 1279, 0);
+  toolkit::mouse_reset();
+  toolkit::init_mouse();
+  while (toolkit::get_event(0)) {
+  }
+  ASSERT_EQ(store::alloc_event_array_records(2000), 1);
+  store::init_new_seq();
+  store::sd.tempo = 240;
+  engine::midi_out = +[](int) {};
+  input_phase = 0;
+  quiet_ticks = 0;
+  engine::midi_in = played_in;
+  engine::rec_byte_handler = record::rec_byte;
+  engine::sync_type = 0;
+  record::channel_bump = 0;
+  record::reset_collector();
+  engine::reset_hooks();
+  engine::hooks.follow_beat = [](int, bool) {
+    if (input_phase.load() >= 7) engine::request_stop();
+  };
+  engine::hooks.after_stop = [] {
+    platform::HostEvent enter{};
+    enter.kind = platform::HostEventKind::Key;
+    enter.key = 0x1C0D;
+    enter.time_ms = platform::monotonic_ms();
+    platform::push_host_event(enter);
+  };
+
+  engine::clock_init();
+  record::record();
+  engine::clock_end();
+  engine::rec_byte_handler = nullptr;
+  engine::reset_hooks();
+  engine::midi_out = interface::send_a_byte;
+  engine::midi_in = interface::get_a_byte;
+
+  EXPECT_EQ(input_phase.load(), 7);
+  const store::track_rec& t = store::sd.tracks[1];
+  ASSERT_NE(t.start_td, nullptr);
+  ASSERT_EQ(t.num_events, 2u);
+  EXPECT_EQ(t.start_td->status, 0x90);
+  EXPECT_EQ(t.start_td->data1, 0x3C);
+  EXPECT_EQ(t.start_td->data2, 0x40);
+  EXPECT_LE(t.start_td->time, 2u);  // the take starts with the transport
+  EXPECT_EQ(t.start_td->duration, 60);
+  EXPECT_EQ(store::TRACKDATA, 1);
+  EXPECT_EQ(store::now_time, 0u);
+  EXPECT_EQ(record::recbuff, nullptr);
+  store::free_event_array();
 }
 
 }  // namespace
