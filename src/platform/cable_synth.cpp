@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -173,7 +174,10 @@ std::unique_ptr<MidiCable> open_synth_cable(const std::string& wav, MidiSink* si
     out = std::fopen(wav.c_str(), "wb");
     if (!out) problem = "synth: cannot write " + wav + ": " + std::strerror(errno);
   } else {
-    driver = new_fluid_audio_driver(settings, synth);
+    // A chosen SDL audio driver (the tests' "dummy", say) is taken at its
+    // word before FluidSynth's own choice probes the sound cards.
+    const char* sdl_choice = std::getenv("SDL_AUDIODRIVER");
+    if (!(sdl_choice && *sdl_choice)) driver = new_fluid_audio_driver(settings, synth);
     if (!driver && SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
       // SDL's choice of output, which is also where the speaker sounds
       // (and what SDL_AUDIODRIVER steers). FluidSynth wants SDL's audio
