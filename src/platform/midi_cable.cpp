@@ -258,11 +258,11 @@ std::string default_midi_cable() {
   return soundfont_path().empty() ? "none" : "synth";
 }
 
-std::unique_ptr<MidiCable> open_midi_cable(const std::string& spec, MidiSink* sink,
+std::unique_ptr<MidiCable> open_midi_cable(const std::string& endpoint, MidiSink* sink,
                                            std::string& problem) {
-  auto colon = spec.find(':');
-  std::string kind = spec.substr(0, colon);
-  std::string arg = colon == std::string::npos ? "" : spec.substr(colon + 1);
+  auto colon = endpoint.find(':');
+  std::string kind = endpoint.substr(0, colon);
+  std::string arg = colon == std::string::npos ? "" : endpoint.substr(colon + 1);
   std::unique_ptr<MidiCable> c;
   if (kind == "none" || kind.empty()) {
     c = std::make_unique<NoneCable>(sink);
@@ -284,7 +284,7 @@ std::unique_ptr<MidiCable> open_midi_cable(const std::string& spec, MidiSink* si
     else
       c = open_capture_cable(file, in, sink, problem);
   } else {
-    problem = "unknown MIDI endpoint \"" + spec + "\"";
+    problem = "unknown MIDI endpoint \"" + endpoint + "\"";
   }
   return c;
 }

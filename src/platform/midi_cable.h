@@ -101,9 +101,9 @@ class MidiCable {
   std::thread thread_;
 };
 
-// Opens the cable named by spec. Null with the problem in `problem` when it
+// Opens the cable named by endpoint. Null with the problem in `problem` when it
 // cannot be opened; a sink is required.
-std::unique_ptr<MidiCable> open_midi_cable(const std::string& spec, MidiSink* sink,
+std::unique_ptr<MidiCable> open_midi_cable(const std::string& endpoint, MidiSink* sink,
                                            std::string& problem);
 
 // ORVINDALE_MIDI, else "synth" when a SoundFont is installed, else "none".

@@ -41,7 +41,7 @@ MidiDeviceModel& model(MidiDevice d) {
   }
 }
 
-std::string cable_spec(MidiDevice d) {
+std::string cable_endpoint(MidiDevice d) {
   {
     std::lock_guard<std::mutex> g(override_lock);
     if (!overrides[int(d)].empty()) return overrides[int(d)];
@@ -56,9 +56,9 @@ std::string cable_spec(MidiDevice d) {
 
 }  // namespace
 
-void midi_override_cable(MidiDevice device, const std::string& spec) {
+void midi_override_cable(MidiDevice device, const std::string& endpoint) {
   std::lock_guard<std::mutex> g(override_lock);
-  overrides[int(device)] = spec;
+  overrides[int(device)] = endpoint;
 }
 
 std::string midi_connect(MidiDevice d, uint16_t base, int irq) {
@@ -84,7 +84,7 @@ std::string midi_connect(MidiDevice d, uint16_t base, int irq) {
     if (m.cable) return "";
   }
   std::string problem;
-  auto cable = open_midi_cable(cable_spec(d), &m, problem);
+  auto cable = open_midi_cable(cable_endpoint(d), &m, problem);
   if (!cable) return problem.empty() ? "the MIDI endpoint cannot be opened" : problem;
   bool moved;
   {

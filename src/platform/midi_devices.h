@@ -33,9 +33,9 @@ enum class MidiDevice { com1, com2, mpu401, sbpro, mq_parallel, media_vision, ke
 // keeps its cable.
 std::string midi_connect(MidiDevice device, uint16_t base = 0, int irq = -1);
 void midi_disconnect(MidiDevice device);
-// For tests: the cable spec the next connect of a device uses instead of
+// For tests: the cable endpoint the next connect of a device uses instead of
 // the environment's (empty restores the environment's).
-void midi_override_cable(MidiDevice device, const std::string& spec);
+void midi_override_cable(MidiDevice device, const std::string& endpoint);
 
 // Bytes the device model's cable has dropped (full ring or failed cable).
 uint64_t midi_dropped(MidiDevice device);
