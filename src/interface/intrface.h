@@ -65,6 +65,8 @@ int set_up_interface();
 // when not. Arguments not used by the kind are -1.
 int setup_midi_interface(int kind, int model, int port, int interrupt, int address);
 // Closes the interface set up last; does nothing when none is installed.
+// Set-up and close run on the foreground with interrupts enabled: they
+// plug and unplug the host side, whose threads may be waiting for them.
 void close_midi_interface();
 // The only way MIDI leaves and enters the program. get_a_byte returns 0..255
 // or -1 when nothing waits; Active Sensing (0xFE) is never returned.
