@@ -13,6 +13,11 @@
 #include "files/file_io.h"
 #include "files/report.h"
 #include "engine/ctimer.h"
+#include "engine/getdelay.h"
+#include "engine/midiplay.h"
+#include "engine/routine2.h"
+#include "engine/sequart.h"
+#include "record/rec_byte.h"
 #include "interface/intrface.h"
 #include "platform/console.h"
 #include "platform/dos.h"
@@ -159,6 +164,22 @@ void install_store_report() {
   r.clear_menus = toolkit::clear_menus;
   r.undo_clear_all = edit::undo_clear_all;
   r.draw_screen = draw_screen;
+  r.show_used = engine::show_used;
+  r.show_measures = engine::show_measures;
+  r.show_now_time = engine::show_now_time;
+  r.show_from_time = engine::disp_from_time;
+  r.show_thru_time = engine::disp_thru_time;
+  r.draw_status_area = engine::disp_song_status;
+  r.setup_note_table = engine::setup_note_table;
+  r.clear_pending_programs = engine::clear_program_change;
+}
+
+// What the transport asks of the screen; the views add theirs.
+void install_engine_hooks() {
+  engine::hooks.redraw_view = draw_screen;
+  engine::hooks.show_waiting = msg_waiting_for_start;
+  engine::hooks.clear_waiting = clear_message;
+  engine::rec_byte_handler = record::rec_byte;
 }
 
 int select_file(char* path, size_t size) { return ui::dir(path, size) == 0 ? 1 : 0; }
@@ -200,9 +221,10 @@ void install_files_report() {
   r.ask_save_as = ask_save_as;
 }
 
+// The views' area, between the status area and the menu bar.
 void clear_work_area() {
   toolkit::mouse_hide_crsr();
-  toolkit::box(0, 0, 1279, 918, toolkit::kFill | 15);
+  toolkit::box(0, 227, 1279, 918, toolkit::kFill | 15);
   toolkit::mouse_show_crsr();
 }
 
@@ -232,6 +254,7 @@ void draw_screen() {
 
 void bye() {
   if (!msg_quit()) return;
+  engine::clock_end();
   store::debug_check_song_struct("bye", "ROUTINES", 450);
   leave(0);
 }
@@ -307,13 +330,17 @@ void run(const char* song) {
     fatal_bye();
   }
 
+  install_engine_hooks();
+  engine::disp_bottom_stuff(dflt_fh);
   screen_view = 0;
   ui::set_view_check(0);
+  engine::clock_init();
   engine::PLAY_RECORD = 0;
   engine::METRO = 0;
   edit::init_undo_pointers();
   store::init_new_seq();
   draw_screen();
+  engine::show_used();
 
   toolkit::mouse_set_bounds(0, 0, 630, 470);
   toolkit::mouse_show_crsr();
