@@ -15,6 +15,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -158,6 +159,7 @@ std::vector<double> jack_run(int n) {
   std::fflush(stdout);
   pid_t pid = fork();
   if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // no server outlives a crashed run
     freopen("/dev/null", "w", stdout);
     freopen("/dev/null", "w", stderr);
     execl("/usr/bin/jackd", "jackd", "-n", name.c_str(), "--no-realtime", "-d", "dummy", "-r",

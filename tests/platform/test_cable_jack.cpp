@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,7 @@ class Jack : public ::testing::Test {
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     pid = fork();
     if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);  // no server outlives a crashed run
       freopen("/dev/null", "w", stdout);
       freopen("/dev/null", "w", stderr);
       execl("/usr/bin/jackd", "jackd", "-n", name.c_str(), "--no-realtime", "-d", "dummy", "-r",
