@@ -148,6 +148,9 @@ void msg_debug_err(const char* text, const char* source, int line) {
 }
 void msg_no_buffer_data() { error_box({{"No data in Copy Buffer"}}); }
 void msg_sempte_err() { error_box({{"Cannot read file with SMPTE divisions"}}); }
+void msg_interface_lost(const char* text) {
+  error_box({{"MIDI interface stopped working:"}, {text}});
+}
 
 namespace {
 bool banner_up = false;
@@ -230,6 +233,7 @@ int msg_mpu_err() {
   if (parallel) std::printf("Interface interrupt: %s\n", s.interrupt);
   if (key || parallel || t == kSerialSynth) std::printf("Interface port: %s\n", s.port);
   if (key) std::printf("Interface speed comp: %s\n", s.comp);
+  if (interface_problem()[0]) std::printf("\n%s\n", interface_problem());
   std::printf("\nDo you want to continue with no interface installed (Y or N)? ");
   std::fflush(stdout);
   int c = std::getchar();

@@ -46,6 +46,8 @@ void msg_general_err(const char* source, int line);
 void msg_debug_err(const char* text, const char* source, int line);
 void msg_no_buffer_data();
 void msg_sempte_err();
+// A MIDI cable that stopped working after start-up: the cable and why.
+void msg_interface_lost(const char* text);
 
 // Banners: shown at once, taken away by clear_message. Not nested.
 void show_message(int width, int height, const char* text);

@@ -19,6 +19,7 @@
 #include "engine/sequart.h"
 #include "record/rec_byte.h"
 #include "interface/intrface.h"
+#include "interface/report.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/irq.h"
@@ -174,6 +175,11 @@ void install_store_report() {
   r.clear_pending_programs = engine::clear_program_change;
 }
 
+void install_interface_report() {
+  interface::report.msg_debug_err = msg_debug_err;
+  interface::report.msg_interface_lost = msg_interface_lost;
+}
+
 // What the transport asks of the screen; the views add theirs.
 void install_engine_hooks() {
   engine::hooks.redraw_view = draw_screen;
@@ -229,6 +235,7 @@ void clear_work_area() {
 }
 
 [[noreturn]] void leave(int code) {
+  interface::close_midi_interface();
   toolkit::halt_q();
   store::free_event_array();
   restore_break_handlers();
@@ -254,6 +261,7 @@ void draw_screen() {
 
 void bye() {
   if (!msg_quit()) return;
+  interface::close_midi_interface();
   engine::clock_end();
   store::debug_check_song_struct("bye", "ROUTINES", 450);
   leave(0);
@@ -266,6 +274,8 @@ void main_loop_step() {
   event* e = get_event(0);
   // Hover refresh of the graphic views' read-outs joins here with those views.
   if (mouse_state.bits & 1) mouse_state.bits &= ~1;
+  // A MIDI cable that failed since the last pass is reported once.
+  interface::check_interface();
   if (!e) return;
   if (e->flags == kEvKey) {
     ui::check_kb(e->scan, e->code);
@@ -298,6 +308,7 @@ void run(const char* song) {
     std::exit(0);
   }
   std::snprintf(dir_path, sizeof dir_path, "%s", starting_dir);
+  install_interface_report();
   if (interface::set_up_interface() != 1 && msg_mpu_err() != 1) {
     restore_break_handlers();
     std::exit(0);

@@ -9,6 +9,7 @@
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"
 #include "engine/routine2.h"
+#include "interface/intrface.h"
 #include "engine/sequart.h"
 #include "platform/bios.h"
 #include "platform/irq.h"
@@ -334,6 +335,7 @@ int play_track(int font, int kind) {
       hooks.follow_beat(beat_in_measure, new_measure);
     }
     hooks.follow_events(check_led_efw() != 0);
+    interface::check_interface();
     if (!check_for_stop(font)) break;
     if (kind == 2 && hooks.record_buffer_full()) {
       shut_down_play(1, kind);
