@@ -24,6 +24,7 @@
 #include "ui/popup.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
+#include "views/track.h"
 
 namespace ui {
 
@@ -223,6 +224,7 @@ struct wiring {
     menu_commands[42] = record::do_filter;
     menu_commands[43] = engine::do_sync;
     menu_commands[48] = engine::panic;
+    view_handler[kTrackView] = views::do_track_view;
   }
 } wire;
 

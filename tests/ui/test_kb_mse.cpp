@@ -16,6 +16,7 @@
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
 #include "ui_fixture.h"
+#include "views/track.h"
 
 namespace {
 
@@ -48,18 +49,21 @@ class DispatchTest : public UiTest {
     beeps() = 0;
     ui::dispatch_beep = [] { ++beeps(); };
     got().clear();
-    for (int v = 0; v < 9; ++v) ui::view_handler[v] = recorder;
+    std::memcpy(wired, ui::view_handler, sizeof wired);
+    for (auto& h : ui::view_handler) h = recorder;
     set_current(1, 1);
   }
   void TearDown() override {
     engine::PLAY_RECORD = 0;
-    for (auto& h : ui::view_handler) h = nullptr;
+    std::memcpy(ui::view_handler, wired, sizeof wired);
     ui::dispatch_beep = core::beep_it;
     toolkit::set_menu_idle(nullptr);
     toolkit::set_root_menu(nullptr);
     store::free_event_array();
     UiTest::TearDown();
   }
+
+  ui::view_fn wired[9];
 
   static int& beeps() {
     static int n = 0;
@@ -212,6 +216,22 @@ TEST_F(DispatchTest, MeasureViewStepsFromMeasureStartToMeasureStart) {
     press(c.key);
     EXPECT_EQ(store::now_time, c.to) << c.from << " key " << std::hex << c.key;
   }
+}
+
+TEST_F(DispatchTest, KeyboardArrowsReachTheTrackSheetItself) {
+  std::memcpy(ui::view_handler, wired, sizeof wired);
+  views::draw_track();
+  const int col = views::tv_cursor_col;
+  press(kRightKey);
+  EXPECT_NE(views::tv_cursor_col, col);
+  EXPECT_EQ(store::now_time, 0u);
+  const int moved = views::tv_cursor_col;
+  bar(ui::kHRightArrow);
+  EXPECT_EQ(views::tv_cursor_col, moved);
+  EXPECT_EQ(store::now_time, store::tpm);
+  ui::pop_vert_scroll_hot_spots();
+  ui::pop_horz_scroll_hot_spots();
+  ui::del_vert_scroll_bar();
 }
 
 TEST_F(DispatchTest, EventViewTakesTheHorizontalBarAsListMoves) {
@@ -441,6 +461,47 @@ TEST_F(DispatchTest, TitleBoxOnlyOpensOnADoubleClick) {
   mouse(900, 120, 1, true);
   EXPECT_STREQ(store::sd.title, "Night Song");
   EXPECT_EQ(ran_dry(), 0);
+}
+
+TEST_F(DispatchTest, InputThroughTheMainLoopReachesTheDispatcher) {
+  auto run_queue = [] {
+    for (int i = 0; i < 20; ++i) core::main_loop_step();
+  };
+  core::screen_view = 1;
+  ui::disp_horz_scroll_bar(toolkit::kDefaultFont);
+  click(1264, 213);  // the bar's right arrow
+  run_queue();
+  EXPECT_EQ(store::now_time, store::tpm);
+  click(15, 213);
+  run_queue();
+  EXPECT_EQ(store::now_time, 0u);
+  ui::pop_horz_scroll_hot_spots();
+
+  key(0x4000 + 0x100);  // F7
+  run_queue();
+  EXPECT_EQ(core::screen_view, 2);
+  got().clear();
+  const int x = px(600), y = py(500);
+  for (uint8_t bits : {uint8_t{platform::kRightPressed}, uint8_t{platform::kRightReleased}}) {
+    platform::HostEvent e{};
+    e.kind = platform::HostEventKind::Mouse;
+    e.buttons = bits == platform::kRightPressed ? 2 : 0;
+    e.mouse_bits = bits;
+    e.x = static_cast<int16_t>(x);
+    e.y = static_cast<int16_t>(y);
+    e.time_ms = now() += 1000;
+    platform::push_host_event(e);
+  }
+  run_queue();
+  ASSERT_EQ(got().size(), 1u);
+  EXPECT_EQ(got()[0].action, 2);
+
+  toolkit::mouse_hide_crsr();
+  toolkit::mouse_hide_crsr();
+  ASSERT_FALSE(toolkit::pointer_shown());
+  key(0x6800);  // Alt-F1
+  run_queue();
+  EXPECT_TRUE(toolkit::pointer_shown());
 }
 
 TEST_F(DispatchTest, MenuItemsRunTheirCommands) {
