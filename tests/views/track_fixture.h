@@ -2,6 +2,8 @@
 // notes (track 2 on channel 3), track 3 is named but empty, track 1 is
 // current. MIDI sent while stopped is caught; the tick is not running.
 #pragma once
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,7 @@
 #include "core/orvindal.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"
+#include "platform/png.h"
 #include "store/bufmove.h"
 #include "store/report.h"
 #include "store/song.h"
@@ -70,6 +73,13 @@ class TrackView : public ui_test::UiTest {
     }
     store::sd.tracks[track].end_td->time = uint32_t(120 * n);
     store::find_highest_time();
+  }
+
+  // A picture of the screen for looking at by eye, when ORV_SHOTS is set.
+  static void shot(const char* name) {
+    if (!std::getenv("ORV_SHOTS")) return;
+    std::string path = ::testing::TempDir() + name + ".png";
+    if (platform::write_png(path.c_str())) std::printf("screen written to %s\n", path.c_str());
   }
 
   static int row_y(int row) { return views::row_ypos(row); }

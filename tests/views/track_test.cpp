@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "engine/sequart.h"
-#include "platform/png.h"
 #include "track_fixture.h"
 
 namespace {
@@ -22,7 +21,7 @@ TEST_F(TrackView, DrawsHeadersAndRows) {
   tc[2].patch = 33;
   store::selected_tracks[2] = 2;
   disp_track_data();
-  platform::write_png((::testing::TempDir() + "views_track_sheet.png").c_str());
+  shot("views_track_sheet");
 
   const struct {
     int x;
@@ -251,6 +250,7 @@ TEST_F(TrackView, SoloIsExclusiveAndRestoresTheMutesWhenSwitchedOff) {
   EXPECT_EQ(mute_fill(1), 4);
   EXPECT_EQ(mute_fill(2), 14);
   EXPECT_EQ(solo_fill(2), 14);
+  shot("views_track_solo");
 
   // Off again: the mutes from before the first solo come back.
   press('S');
@@ -346,7 +346,10 @@ TEST_F(TrackView, ClicksOnTheArrowsStep) {
 TEST_F(TrackView, DoubleClickOrEnterTypesAValue) {
   tc[1].channel = 5;
   disp_track_data();
-  then_text("-");
+  then([] {
+    shot("views_track_value_dialog");
+    key('-');
+  });
   then_key(ui_test::kEnter);
   double_click_at(tvf.f[kColChan].x + 10, row_y(1) + 5);
   EXPECT_EQ(ran_dry(), 0);
@@ -375,7 +378,11 @@ TEST_F(TrackView, DoubleClickOrEnterTypesAValue) {
 }
 
 TEST_F(TrackView, NameDialogRenamesTheTrack) {
-  then_text("Lead Synth");
+  then([] {
+    shot("views_track_name_dialog");
+    key('L');
+  });
+  then_text("ead Synth");
   then_key(ui_test::kEnter);
   double_click_at(100, row_y(2) + 5);
   EXPECT_EQ(ran_dry(), 0);
