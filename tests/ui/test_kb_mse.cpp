@@ -393,7 +393,11 @@ TEST_F(DispatchTest, WhileRunningOnlyTheWindowPullDownOpens) {
   EXPECT_EQ(toolkit::hot_spot_at(spots - 6), ui::h_hot_slide_ptr);
   const uint16_t alt_keys[6] = {0x2100, 0x1200, 0x1100, 0x1400, 0x2200, 0x3200};
   for (int m = 0; m < 6; ++m) EXPECT_EQ(opens(alt_keys[m]), m == 2 ? 2 : -1) << m;
-  ui::disable_enable_menus();  // and stops
+  // Stopping re-installs the menu before the horizontal bar wakes up again.
+  ui::disable_horz_hot_spots();
+  ui::disable_enable_menus();
+  EXPECT_FALSE(ui::h_hot_left_arrow_ptr->flags & 1) << "the bar stays asleep";
+  ui::enable_horz_hot_spots();
   for (int m = 0; m < 6; ++m) EXPECT_EQ(opens(alt_keys[m]), m) << m;
   EXPECT_TRUE(ui::v_bar.spots_at(0));
   ui::pop_vert_scroll_hot_spots();
