@@ -191,6 +191,7 @@ void number_field(int col, int row, int x, int y, int action) {
   char text[8];
   std::snprintf(text, sizeof text, "%d", field_of(col));
   const bool typed = action == kKeyEnter || (action == 1 && x <= f.x + 61);
+  move_cursor(row, col);
   if (typed) {
     char offered[8];
     std::snprintf(offered, sizeof offered, "%s", ui::flip_shown(text, f.flip_list));
@@ -200,12 +201,9 @@ void number_field(int col, int row, int x, int y, int action) {
   } else if (action == '+' || action == '-') {
     ui::getflip(f.x, ry, text, f.flip_list, action == '+', font(), f.num_choices, f.width, 0, 15,
                 10);
-  } else {
-    move_cursor(row, col);
-    if (x > f.x + 60 && x < f.x + 80) {
-      bool down = y >= ry - 10 && y <= ry + 10;
-      ui::getflip(f.x, ry, text, f.flip_list, !down, font(), f.num_choices, f.width, 0, 15, 10);
-    }
+  } else if (x > f.x + 60 && x < f.x + 80) {
+    bool down = y >= ry - 10 && y <= ry + 10;
+    ui::getflip(f.x, ry, text, f.flip_list, !down, font(), f.num_choices, f.width, 0, 15, 10);
   }
   field_of(col) = int16_t(std::atoi(text));
   int track = store::current_track;

@@ -357,7 +357,9 @@ TEST_F(TrackView, DoubleClickOrEnterTypesAValue) {
   EXPECT_EQ(sd.tracks[1].channel, 0);
   EXPECT_TRUE(shows_text(tvf.f[kColChan].x, row_y(1), 0, 15, "  -"));
 
-  press(kKeyRight);  // Name -> Trans
+  EXPECT_TRUE(cursor_at(kColChan, 1));
+  press(kKeyLeft);
+  press(kKeyLeft);
   ASSERT_EQ(tv_cursor_col, kColTrans);
   then_text("-12");
   then_key(ui_test::kEnter);
