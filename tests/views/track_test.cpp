@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/sequart.h"
+#include "platform/input.h"
 #include "track_fixture.h"
 
 namespace {
@@ -187,6 +188,30 @@ TEST_F(TrackView, RightClickMarksTracksWithData) {
   EXPECT_EQ(store::selected_tracks[3], 0);
   EXPECT_EQ(store::current_track, 1);
   EXPECT_TRUE(changed(before).empty());
+}
+
+TEST_F(TrackView, PressesThroughTheMainLoopReachTheSheet) {
+  auto press_px = [](int lx, int ly, uint8_t down, uint8_t up, uint8_t buttons) {
+    for (uint8_t bits : {down, up}) {
+      platform::HostEvent e{};
+      e.kind = platform::HostEventKind::Mouse;
+      e.buttons = bits == down ? buttons : 0;
+      e.mouse_bits = bits;
+      e.x = static_cast<int16_t>(px(lx));
+      e.y = static_cast<int16_t>(py(ly));
+      e.time_ms = now() += 1000;
+      platform::push_host_event(e);
+    }
+    for (int i = 0; i < 10; ++i) core::main_loop_step();
+  };
+  press_px(100, row_y(2) + 5, platform::kRightPressed, platform::kRightReleased, 2);
+  EXPECT_EQ(store::selected_tracks[2], 2);
+  EXPECT_EQ(store::current_track, 1);
+  EXPECT_TRUE(shows_text(5, row_y(2), 4, 15, "\x1D"));
+  press_px(460, row_y(2) + 10, platform::kLeftPressed, platform::kLeftReleased, 1);
+  EXPECT_EQ(store::current_track, 2);
+  EXPECT_EQ(tc[2].play, 0);
+  EXPECT_EQ(mute_fill(2), 4);
 }
 
 TEST_F(TrackView, MuteTogglesTracksWithData) {
