@@ -151,7 +151,7 @@ enum : int {
   kVSlideKey = kVSlider,
 };
 
-constexpr int kMarksColumn = 5;
+constexpr int kMarksColumn = views::marks_xpos;
 constexpr int kLastFirstTrack = store::kNumTracks - tracks_per_page;  // 61
 
 // The bottom panel: where the status area draws the tempo and the title.

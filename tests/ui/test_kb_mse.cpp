@@ -248,6 +248,40 @@ TEST_F(DispatchTest, EventViewTakesTheHorizontalBarAsListMoves) {
   EXPECT_EQ(got()[0].action, kPgDn);
 }
 
+TEST_F(DispatchTest, EachViewGetsItsOwnKeys) {
+  struct Case {
+    int view, key;
+    bool running, step_entry;
+    bool handed;
+  } cases[] = {
+      {4, ' ', false, true, true},                                    // step over in step entry
+      {4, ' ', true, true, true},      {4, '3', false, false, true},  // note value
+      {4, '3', true, false, false},                                   // not while running
+      {3, '9', false, false, true},                                   // tool
+      {3, '9', true, false, false},    {3, ']', true, false, true},   // zoom works while running
+      {3, kPgUp, false, false, true},  {6, '[', false, false, true},
+      {8, ']', false, false, true},    {2, 0x5200, false, false, true},  // Insert a measure
+      {2, 0x5300, false, false, true}, {1, 'M', false, false, false},  // the mixer takes no letters
+      {5, 0x4F00, false, false, true},                                 // End moves through the list
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "view " << c.view << " key " << std::hex << c.key);
+    core::screen_view = static_cast<uint16_t>(c.view);
+    engine::PLAY_RECORD = c.running ? engine::kPlaying : 0;
+    engine::NV_MODE = c.step_entry ? 3 : 0;
+    got().clear();
+    press(c.key);
+    if (c.handed) {
+      ASSERT_EQ(got().size(), 1u);
+      EXPECT_EQ(got()[0].action, c.key);
+    } else {
+      EXPECT_TRUE(got().empty());
+    }
+  }
+  engine::NV_MODE = 0;
+  EXPECT_EQ(beeps(), 0);
+}
+
 TEST_F(DispatchTest, ShiftLeftInTheMixerStepsTenMeasuresDownToZero) {
   core::screen_view = 1;
   store::now_time = 15 * store::tpm;
