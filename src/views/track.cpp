@@ -339,8 +339,11 @@ void draw_track() {
 void do_solo_button(int /*column*/, int track, int y) {
   if (tl.solo == 1) {
     tl.solo = 0;
-    solo_active = 0;
     fill_solo(y, false);
+    // A solo read from a song file has no mutes saved by this sheet: the
+    // rows keep the play states they came with.
+    if (!solo_active) return;
+    solo_active = 0;
     for (int t = 1; t < store::kNumTracks; ++t) tc[t].play = saved_play[t];
     tl.play = saved_play[track];
     for (int row = 1; row <= kTracksPerPage; ++row) {

@@ -298,6 +298,22 @@ TEST_F(TrackView, SoloIsExclusiveAndRestoresTheMutesWhenSwitchedOff) {
   EXPECT_EQ(tc[4].solo, 0);
 }
 
+TEST_F(TrackView, SoloFromASongFileSwitchesOffWithoutTouchingTheMutes) {
+  tc[2].solo = 1;
+  tc[1].play = 0;
+  for (int16_t& p : saved_play) p = 0;  // nothing this sheet saved
+  disp_track_data();
+  ASSERT_EQ(solo_fill(2), 14);
+  click_cell(kColName, 2);
+  press('S');
+  EXPECT_EQ(tc[2].solo, 0);
+  EXPECT_EQ(sd.tracks[2].solo, 0);
+  EXPECT_EQ(solo_fill(2), 15);
+  EXPECT_EQ(tc[2].play, 1);
+  EXPECT_EQ(tc[1].play, 0);
+  EXPECT_EQ(solo_active, 0);
+}
+
 TEST_F(TrackView, UpAndDownInTheMuteColumnToggleTheRowsTheyReach) {
   press('M');
   ASSERT_EQ(tc[1].play, 0);
