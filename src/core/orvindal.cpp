@@ -36,6 +36,7 @@
 #include "ui/gettext.h"
 #include "ui/kb_mse.h"
 #include "ui/popup.h"
+#include "views/track.h"
 
 #ifndef ORV_DATA_DIR
 #define ORV_DATA_DIR "data"
@@ -173,6 +174,9 @@ void install_store_report() {
   r.draw_status_area = engine::disp_song_status;
   r.setup_note_table = engine::setup_note_table;
   r.clear_pending_programs = engine::clear_program_change;
+  r.clear_track_screen = views::clear_track_screen;
+  r.select_track_1 = views::select_track_1;
+  r.redraw_track_row = views::redraw_track_row;
 }
 
 void install_interface_report() {
@@ -253,10 +257,18 @@ void draw_screen() {
     msg_debug_err("Invalid case", "FILE_IO", 1190);
     return;
   }
-  // The views draw themselves here as they are built; until then the work
-  // area stays clear.
-  clear_work_area();
-  ui::set_view_check(screen_view);
+  switch (screen_view) {
+    case 0:
+      views::draw_track();
+      break;
+    default:
+      // The other views draw themselves here as they are built; until then
+      // their area stays clear.
+      clear_work_area();
+      ui::set_view_check(screen_view);
+      break;
+  }
+  engine::show_now_time();
 }
 
 void bye() {
