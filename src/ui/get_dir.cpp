@@ -67,7 +67,7 @@ void entry_text(uint8_t kind, const char* name, int64_t size, char* out) {
   else
     std::snprintf(shown, sizeof shown, "%.*s~", kNameColumn - 1, name);
   // Six places as the column has; larger files in kilobytes or megabytes.
-  char sz[16];
+  char sz[32];  // room for any long, so the compiler sees no cut
   if (size < 0) size = 0;
   if (size <= 999999)
     std::snprintf(sz, sizeof sz, "%6ld", static_cast<long>(size));
