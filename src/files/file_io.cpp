@@ -637,19 +637,10 @@ void finish_load(bool native) {
     row = store::track_row{};
     row.bank = 128;
     if (!t.name[0] && !t.start_td) continue;
-    std::memcpy(row.name, t.name, sizeof row.name);
     if (native) {
-      row.current_mark = t.current_mark;
-      row.solo = t.solo;
-      row.play = t.play;
-      row.transpose = t.transpose;
-      row.velocity = t.velocity;
-      row.reserved1 = t.reserved1;
-      row.reserved2 = t.reserved2;
-      row.channel = t.channel;
-      row.bank = t.bank;
-      row.patch = t.patch;
+      store::track_to_row(t, row);
     } else {
+      std::memcpy(row.name, t.name, sizeof row.name);
       row.play = 1;
     }
   }

@@ -262,18 +262,8 @@ int create_new_track(int track) {
   TRACKDATA = 1;
   get_active_tracks();
 
-  track_row& row = tc[track];
-  std::memcpy(row.name, t.name, sizeof row.name);
-  row.current_mark = 1;
-  row.solo = t.solo;
-  row.play = t.play;
-  row.transpose = t.transpose;
-  row.velocity = t.velocity;
-  row.reserved1 = t.reserved1;
-  row.reserved2 = t.reserved2;
-  row.channel = t.channel;
-  row.bank = t.bank;
-  row.patch = t.patch;
+  track_to_row(t, tc[track]);
+  tc[track].current_mark = 1;
   report.repaint_play_box(track);
   find_highest_time();
   testall("create_new_track", kModule, 330);

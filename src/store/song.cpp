@@ -204,4 +204,18 @@ void new_seq() {
   FILE_LOADED = 0;
 }
 
+void track_to_row(const track_rec& t, track_row& row) {
+  std::memcpy(row.name, t.name, sizeof row.name);
+  row.current_mark = t.current_mark;
+  row.solo = t.solo;
+  row.play = t.play;
+  row.transpose = t.transpose;
+  row.velocity = t.velocity;
+  row.reserved1 = t.reserved1;
+  row.reserved2 = t.reserved2;
+  row.channel = t.channel;
+  row.bank = t.bank;
+  row.patch = t.patch;
+}
+
 }  // namespace store

@@ -139,6 +139,8 @@ void find_highest_time();
 void set_time_base();
 // The empty-song values of the settings rows and channel strips.
 void reset_track_rows();
+// A track's name, current mark and settings into its settings row.
+void track_to_row(const track_rec& t, track_row& row);
 void reset_channel_strips();
 
 }  // namespace store
