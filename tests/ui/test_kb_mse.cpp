@@ -54,6 +54,11 @@ class DispatchTest : public UiTest {
     set_current(1, 1);
   }
   void TearDown() override {
+    // Redrawing the track sheet puts the bars up; their spots come off
+    // while they are still on top of the stack.
+    ui::pop_vert_scroll_hot_spots();
+    ui::pop_horz_scroll_hot_spots();
+    ui::del_vert_scroll_bar();
     engine::PLAY_RECORD = 0;
     std::memcpy(ui::view_handler, wired, sizeof wired);
     ui::dispatch_beep = core::beep_it;
