@@ -36,6 +36,7 @@
 #include "ui/gettext.h"
 #include "ui/kb_mse.h"
 #include "ui/popup.h"
+#include "ui/scrlbars.h"
 #include "views/track.h"
 
 #ifndef ORV_DATA_DIR
@@ -149,6 +150,16 @@ void critical_error(bool is_disk, int) {
   }
 }
 
+// The view on screen follows a new now time: the track sheet and the mixer
+// only move their scroll bar; the views drawn from the now time redraw.
+void goto_view() {
+  if (screen_view <= 1) {
+    ui::update_horz_scroll_bar();
+  } else {
+    draw_screen();
+  }
+}
+
 // What the song store asks of the screen and the message boxes.
 void install_store_report() {
   store::reporter& r = store::report;
@@ -177,6 +188,7 @@ void install_store_report() {
   r.clear_track_screen = views::clear_track_screen;
   r.select_track_1 = views::select_track_1;
   r.redraw_track_row = views::redraw_track_row;
+  r.goto_view = goto_view;
 }
 
 void install_interface_report() {
