@@ -58,6 +58,18 @@ printf 'key Space\nkey Alt-Q\nkey Esc\nshot after.png\nquit\n' > script.txt
 out=$(ORVINDALE_SCRIPT=script.txt timeout 30 "$prog" </dev/null 2>&1); st=$?
 [ $st -eq 0 ] && [ -s after.png ] && echo "ok   cancelled quit keeps running" || { echo "FAIL cancel: $st"; printf '%s\n' "$out"; fail=1; }
 
+# Ctrl-C and Ctrl-\ from the terminal do not end the program.
+rm -f early.png late.png
+printf 'key Space\nshot early.png\nwait 1500\nshot late.png\nquit\n' > script.txt
+ORVINDALE_SCRIPT=script.txt timeout 30 "$prog" </dev/null >/dev/null 2>&1 &
+pid=$!
+for _ in $(seq 200); do [ -s early.png ] && break; sleep 0.1; done
+kill -INT $pid 2>/dev/null
+kill -QUIT $pid 2>/dev/null
+st=0
+wait $pid || st=$?
+[ $st -eq 0 ] && [ -s late.png ] && echo "ok   break signals ignored" || { echo "FAIL break signals: status $st"; fail=1; }
+
 # A malformed script line stops the program and names the line.
 printf 'key Space\nfrobnicate 1 2\n' > script.txt
 out=$(ORVINDALE_SCRIPT=script.txt timeout 30 "$prog" </dev/null 2>&1); st=$?
