@@ -4,8 +4,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake --preset release >/dev/null
-cmake --build --preset release --target orvindale orviset 2>/dev/null || cmake --build --preset release --target orvindale
+cmake --build --preset release --target orvindale
 mkdir -p run
-[ -f run/orviset.dat ] || cp data/orviset.dat run/orviset.dat 2>/dev/null || true
+# The user's own setup file is kept; a new folder gets the default.
+[ -f run/orviset.dat ] || cp data/orviset.dat run/orviset.dat
 cd run
 exec ../build/release/apps/orvindale "$@"
