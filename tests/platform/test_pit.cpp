@@ -49,9 +49,22 @@ class Timer : public ::testing::Test {
   // nearest the wall clock is kept: a virtual machine can hold the tick
   // thread off for tens of milliseconds at any moment, which it then
   // catches up, and that is not what is measured here.
+  // The start is taken right after a tick that is not part of a catch-up
+  // burst, when the count is exactly what the wall clock says.
   Run measure(double seconds, double rate, void (*during)() = nullptr) {
     auto t0 = Clock::now();
     uint64_t k0 = pit_tick_count(), c0 = handler_calls;
+    for (int i = 0; i < 20; ++i) {
+      uint64_t k = pit_tick_count();
+      auto give_up = Clock::now() + std::chrono::milliseconds(100);
+      while (pit_tick_count() == k && Clock::now() < give_up) {
+      }
+      t0 = Clock::now();
+      k0 = pit_tick_count();
+      c0 = handler_calls;
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      if (pit_tick_count() == k0) break;
+    }
     if (during) during();
     std::this_thread::sleep_until(t0 + std::chrono::duration<double>(seconds));
     Run best{0, 0, 0};
