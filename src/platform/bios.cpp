@@ -6,26 +6,12 @@
 
 #include <cstdlib>
 
+#include "platform/clock.h"
 #include "platform/input.h"
 
 namespace platform {
 
 namespace {
-
-int64_t now_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-
-// The count starts at 0 when the program loads (or at the first call, if
-// that comes earlier in static initialisation); callers only ever take
-// differences of it.
-int64_t start_ns() {
-  static const int64_t start = now_ns();
-  return start;
-}
-[[maybe_unused]] const int64_t started_at_load = start_ns();
 
 bool serial_present(int n) {
   const char* var = n == 0 ? "ORVINDALE_COM1" : "ORVINDALE_COM2";
@@ -38,7 +24,7 @@ bool serial_present(int n) {
 }  // namespace
 
 uint32_t bios_ticks() {
-  int64_t ns = now_ns() - start_ns();
+  int64_t ns = ns_since_start();
   auto t = static_cast<unsigned __int128>(ns) * 1193182 / (uint64_t(65536) * 1000000000);
   return uint32_t(t);  // wraps after about 7.5 years, as a 32-bit count must
 }

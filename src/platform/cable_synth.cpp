@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/midi_cable.h"
 
 namespace platform {
@@ -37,14 +38,14 @@ class SynthCable : public MidiCable {
     if (wav_) {
       write_wav_header(0);
       frames_buf_.resize(2 * 512);
-      started_ns_ = program_ns();
+      started_ns_ = ns_since_start();
     }
     start();
   }
   ~SynthCable() override {
     stop();
     if (wav_) {
-      render_until(program_ns());
+      render_until(ns_since_start());
       std::fseek(wav_, 0, SEEK_SET);
       write_wav_header(frames_written_);
       std::fclose(wav_);
@@ -101,7 +102,7 @@ class SynthCable : public MidiCable {
 
   int poll_ms() override { return wav_ ? 10 : 0; }
   void on_timer() override {
-    if (wav_) render_until(program_ns());
+    if (wav_) render_until(ns_since_start());
   }
 
  private:

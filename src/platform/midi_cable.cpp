@@ -15,20 +15,11 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "platform/clock.h"
+
 namespace platform {
 
 namespace {
-
-int64_t monotonic_ns() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
-}
-int64_t start_ns() {
-  static const int64_t start = monotonic_ns();
-  return start;
-}
-[[maybe_unused]] const int64_t started_at_load = start_ns();
 
 // One pending failure report; later failures while one waits are dropped
 // (the user hears about the first).
@@ -43,10 +34,6 @@ class NoneCable : public MidiCable {
 };
 
 }  // namespace
-
-int64_t program_ns() {
-  return monotonic_ns() - start_ns();
-}
 
 MidiCable::~MidiCable() {
   stop();
@@ -79,7 +66,7 @@ void MidiCable::send(uint8_t byte) {
     dropped_.fetch_add(1, std::memory_order_relaxed);
     return;
   }
-  ring_[h & (kRing - 1)] = Entry{program_ns(), byte};
+  ring_[h & (kRing - 1)] = Entry{ns_since_start(), byte};
   head_.store(h + 1, std::memory_order_release);
   // Every byte wakes the thread: cheaper than closing the race between
   // its last look at the ring and its sleep.
@@ -121,7 +108,7 @@ static void ask_for_realtime() {
 
 void MidiCable::run() {
   ask_for_realtime();
-  int64_t next_timer = program_ns();
+  int64_t next_timer = ns_since_start();
   for (;;) {
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {-1, POLLIN, 0}};
     int in = failed() ? -1 : input_fd();
@@ -144,9 +131,9 @@ void MidiCable::run() {
       if (!failed()) out_flush();
     }
     if (in >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) on_input();
-    if (timeout > 0 && program_ns() >= next_timer) {
+    if (timeout > 0 && ns_since_start() >= next_timer) {
       on_timer();
-      next_timer = program_ns() + int64_t(timeout) * 1000000;
+      next_timer = ns_since_start() + int64_t(timeout) * 1000000;
     }
     if (stopping_.load(std::memory_order_acquire)) break;
   }

@@ -37,9 +37,6 @@ struct MidiSink {
   virtual void midi_in(uint8_t byte) = 0;
 };
 
-// Nanoseconds on CLOCK_MONOTONIC since the program started.
-int64_t program_ns();
-
 class MidiCable {
  public:
   virtual ~MidiCable();
