@@ -13,6 +13,8 @@ namespace platform {
 class MidiDeviceModel : public PortDevice, public MidiSink {
  public:
   std::unique_ptr<MidiCable> cable;  // swapped only with the lock held
+  // A second output jack (the 2Port/SE's), output only; usually unplugged.
+  std::unique_ptr<MidiCable> cable2;
   int irq = -1;
   uint16_t base = 0;
 
@@ -44,6 +46,9 @@ class MidiDeviceModel : public PortDevice, public MidiSink {
   bool has_data() const { return count_ > 0; }
   void send(uint8_t b) {
     if (cable) cable->send(b);
+  }
+  void send2(uint8_t b) {
+    if (cable2) cable2->send(b);
   }
   virtual bool accepts_input() { return true; }
   virtual void input_arrived() = 0;

@@ -1,6 +1,6 @@
 // A Music Quest interface on a printer port, in our own register layout:
 //   base+0  write: a byte for the output chosen by control bit 1 (output 1
-//           has no cable: the 2Port/SE's second jack is left unplugged);
+//           is the 2Port/SE's second jack, with a cable of its own);
 //           read: the oldest received byte
 //   base+1  read: status, bit 3 = the interface runs, bit 6 = data waiting
 //   base+2  control, bit 1 = output 1, bit 2 = run, bit 4 = interrupt enable
@@ -34,7 +34,11 @@ class MqParallel : public MidiDeviceModel {
     InterruptsOff off;
     switch (port - base) {
       case 0:
-        if ((control_ & 0x04) && !(control_ & 0x02)) send(v);
+        if (!(control_ & 0x04)) break;
+        if (control_ & 0x02)
+          send2(v);
+        else
+          send(v);
         break;
       case 2:
         if (!(v & 0x04)) clear();

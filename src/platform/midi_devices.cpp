@@ -13,6 +13,12 @@ namespace {
 constexpr int kDevices = 8;
 std::mutex override_lock;
 std::string overrides[kDevices];
+std::string second_override;
+
+// The second output only sends; whatever its endpoint receives is dropped.
+struct NoInput : MidiSink {
+  void midi_in(uint8_t) override {}
+} no_input;
 
 bool is_serial(MidiDevice d) {
   return d == MidiDevice::com1 || d == MidiDevice::com2 || d == MidiDevice::key_com1 ||
@@ -54,7 +60,21 @@ std::string cable_endpoint(MidiDevice d) {
   return default_midi_cable();
 }
 
+std::string second_endpoint() {
+  {
+    std::lock_guard<std::mutex> g(override_lock);
+    if (!second_override.empty()) return second_override;
+  }
+  const char* v = std::getenv("ORVINDALE_MIDI2");
+  return v && *v ? v : "none";
+}
+
 }  // namespace
+
+void midi_override_second_cable(const std::string& endpoint) {
+  std::lock_guard<std::mutex> g(override_lock);
+  second_override = endpoint;
+}
 
 void midi_override_cable(MidiDevice device, const std::string& endpoint) {
   std::lock_guard<std::mutex> g(override_lock);
@@ -86,6 +106,11 @@ std::string midi_connect(MidiDevice d, uint16_t base, int irq) {
   std::string problem;
   auto cable = open_midi_cable(cable_endpoint(d), &m, problem);
   if (!cable) return problem.empty() ? "the MIDI endpoint cannot be opened" : problem;
+  std::unique_ptr<MidiCable> cable2;
+  if (d == MidiDevice::mq_parallel) {
+    cable2 = open_midi_cable(second_endpoint(), &no_input, problem);
+    if (!cable2) return "second output: " + (problem.empty() ? "cannot be opened" : problem);
+  }
   bool moved;
   {
     InterruptsOff off;
@@ -93,6 +118,7 @@ std::string midi_connect(MidiDevice d, uint16_t base, int irq) {
     m.base = base;
     m.irq = irq;
     m.cable = std::move(cable);
+    m.cable2 = std::move(cable2);
   }
   if (moved) unregister_ports(&m);
   register_ports(base, span, &m);
@@ -103,13 +129,16 @@ std::string midi_connect(MidiDevice d, uint16_t base, int irq) {
 void midi_disconnect(MidiDevice d) {
   MidiDeviceModel& m = model(d);
   if (is_key(d)) uart8250_key_box(d == MidiDevice::key_com1 ? 0 : 1, false);
-  std::unique_ptr<MidiCable> gone;
+  std::unique_ptr<MidiCable> gone, gone2;
   {
     InterruptsOff off;
     gone = std::move(m.cable);
+    gone2 = std::move(m.cable2);
   }
-  if (gone) gone->drain(200);
-  gone.reset();  // joins the cable's thread: must not hold the lock here
+  for (auto* c : {&gone, &gone2}) {
+    if (*c) (*c)->drain(200);
+    c->reset();  // joins the cable's thread: must not hold the lock here
+  }
   // The card stays in the machine, answering its ports: a driver that
   // waits on a status bit must not find an empty bus after a close.
 }
@@ -126,7 +155,12 @@ bool midi_drain(MidiDevice d, int timeout_ms) {
     InterruptsOff off;
     c = model(d).cable.get();
   }
-  return c ? c->drain(timeout_ms) : true;
+  bool done = c ? c->drain(timeout_ms) : true;
+  {
+    InterruptsOff off;
+    c = model(d).cable2.get();
+  }
+  return (c ? c->drain(timeout_ms) : true) && done;
 }
 
 }  // namespace platform

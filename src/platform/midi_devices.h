@@ -16,7 +16,8 @@
 //   media_vision   the Media Vision card's MIDI port at 0x1388
 //   key_com1/2     a Key Electronics box on COM1/COM2: the UART as above,
 //                  the box passing MIDI to the COM port's cable
-// The card and parallel kinds use the cable of ORVINDALE_MIDI.
+// The card and parallel kinds use the cable of ORVINDALE_MIDI; the
+// 2Port/SE's second output uses ORVINDALE_MIDI2 (unplugged when unset).
 //
 // Connect and disconnect run on the foreground with interrupts enabled
 // (disconnecting waits for the cable's thread, which may be waiting for
@@ -36,6 +37,8 @@ void midi_disconnect(MidiDevice device);
 // For tests: the cable endpoint the next connect of a device uses instead of
 // the environment's (empty restores the environment's).
 void midi_override_cable(MidiDevice device, const std::string& endpoint);
+// For tests: the same for the parallel interface's second output.
+void midi_override_second_cable(const std::string& endpoint);
 
 // Bytes the device model's cable has dropped (full ring or failed cable).
 uint64_t midi_dropped(MidiDevice device);

@@ -172,6 +172,29 @@ INSTANTIATE_TEST_SUITE_P(Kinds, EveryCard,
                                            CardCase{"MediaVision", ifc::kMediaVision, 0, 0, 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The 2Port/SE's two outputs carry the same stream; its second jack has a
+// cable of its own, and one that cannot be opened fails the set-up.
+TEST_F(CardTest, TwoPortSecondOutputCarriesTheSameStream) {
+  const std::string out2 = dir + "/out2.txt";
+  platform::midi_override_second_cable("capture:" + out2);
+  set_up(ifc::kMq2PortSe, 7, 0);
+  for (int b : {0x90, 0x3C, 0x40, 0xC1, 0x05}) ifc::send_a_byte(b);
+  ASSERT_TRUE(platform::midi_drain(platform::MidiDevice::mq_parallel, 1000));
+  ifc::close_midi_interface();
+  const std::vector<std::string> sent{"90 3c 40", "c1 05"};
+  EXPECT_EQ(messages(out), sent);
+  EXPECT_EQ(messages(out2), sent);
+  unlink(out2.c_str());
+
+  platform::midi_override_second_cable("capture:/nonexistent/dir/x");
+  ifc::INTERFACE_TYPE = ifc::kMq2PortSe;
+  ifc::INTERFACE_INTERRUPT = 7;
+  EXPECT_NE(ifc::set_up_interface(), 1);
+  EXPECT_NE(std::string(ifc::interface_problem()).find("second output"), std::string::npos)
+      << ifc::interface_problem();
+  platform::midi_override_second_cable("");
+}
+
 TEST_F(CardTest, MpuRingKeepsOrderAcrossTheWrapAndDropsThe65th) {
   set_up(ifc::kMpu401, 2, 0x330);
   // 50 in and out moves the ring's ends past the middle; 64 more then wrap.
