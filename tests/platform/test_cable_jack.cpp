@@ -118,7 +118,9 @@ TEST_F(Jack, AServerThatStopsIsReportedOnceThenBytesAreDropped) {
   std::string text;
   while (platform::take_midi_cable_failure(text)) {
   }
-  kill(pid, SIGKILL);
+  // An orderly stop: a killed server would leave its entry in JACK's
+  // shared registry, and enough of those keep any new server from starting.
+  kill(pid, SIGTERM);
   waitpid(pid, nullptr, 0);
   pid = -1;
   for (int i = 0; i < 300 && !a->failed(); ++i) std::this_thread::sleep_for(10ms);
