@@ -147,7 +147,8 @@ struct Arrival : platform::MidiSink {
   }
 };
 
-std::vector<double> jack_run(int n) {
+// rt: the server's process thread may run real-time, as on a music desktop.
+std::vector<double> jack_run(int n, bool rt) {
   std::vector<double> lat;
   if (access("/usr/bin/jackd", X_OK) != 0) {
     std::printf("jack: skipped, jackd not installed\n");
@@ -162,8 +163,12 @@ std::vector<double> jack_run(int n) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);  // no server outlives a crashed run
     freopen("/dev/null", "w", stdout);
     freopen("/dev/null", "w", stderr);
-    execl("/usr/bin/jackd", "jackd", "-n", name.c_str(), "--no-realtime", "-d", "dummy", "-r",
-          "48000", "-p", "128", static_cast<char*>(nullptr));
+    if (rt)
+      execl("/usr/bin/jackd", "jackd", "-n", name.c_str(), "-R", "-P", "75", "-d", "dummy", "-r",
+            "48000", "-p", "128", static_cast<char*>(nullptr));
+    else
+      execl("/usr/bin/jackd", "jackd", "-n", name.c_str(), "--no-realtime", "-d", "dummy", "-r",
+            "48000", "-p", "128", static_cast<char*>(nullptr));
     _exit(127);
   }
   Arrival peer_sink;
@@ -222,13 +227,14 @@ int main(int argc, char** argv) {
   FILE* ct = popen(cmd.c_str(), "r");
   std::vector<double> pty = pty_run(n);
   std::vector<double> floor = run_cyclictest(n, ct);
-  std::vector<double> jack = jack_run(n);
+  std::vector<double> jack = jack_run(n, rt);
   platform::PitThreadInfo info = platform::pit_thread_info();
   stop_tick();
   print("pty (Serial Synth)", stats(pty), pty.size());
   print("jack (MPU-401)", stats(jack), jack.size());
   print("timer floor (cyclictest)", stats(floor), floor.size());
   std::printf("tick thread %s\n", info.realtime ? "SCHED_FIFO" : "not real-time");
-  std::printf("jack period: 128 frames at 48 kHz = 2667 us\n");
+  std::printf("jack period: 128 frames at 48 kHz = 2667 us, server %s\n",
+              rt ? "real-time" : "not real-time");
   return 0;
 }
