@@ -33,7 +33,9 @@ void put(std::vector<uint8_t>& out, const char* s) {
   out.insert(out.end(), s, s + std::strlen(s));
 }
 void put(std::vector<uint8_t>& out, std::initializer_list<uint8_t> bytes) {
-  out.insert(out.end(), bytes);
+  // One at a time: GCC 12 at -O3 mistakes the range insert into an empty
+  // vector for an overflow.
+  for (uint8_t b : bytes) out.push_back(b);
 }
 
 constexpr uint8_t ESC = 0x1B;
