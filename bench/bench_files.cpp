@@ -3,6 +3,7 @@
 // library, timed through load and save_mid, next to midicsv and libsmf's
 // smfsh reading the same file, and `orvindale --convert` as a whole process.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,7 +21,8 @@ namespace {
 
 constexpr int kTracks = 16;
 constexpr int kNotes = 1000000;
-const std::string kDir = "/tmp/orv-bench-files";
+// ORV_BENCH_DIR moves the files off /tmp (where others' clean-ups may reach).
+const std::string kDir = std::getenv("ORV_BENCH_DIR") ? std::getenv("ORV_BENCH_DIR") : "/tmp/orv-bench-files";
 const std::string kMid = kDir + "/big.mid";
 
 struct note_event {
@@ -89,13 +91,32 @@ void BM_LoadMid(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadMid)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// CPU time of this process split into user and system (the kernel's part
+// is mostly writing the file out), per iteration.
+struct cpu_split {
+  rusage start{};
+  cpu_split() { getrusage(RUSAGE_SELF, &start); }
+  static double ms(const timeval& a, const timeval& b) {
+    return double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_usec - a.tv_usec) / 1e3;
+  }
+  void report(benchmark::State& state) const {
+    rusage end{};
+    getrusage(RUSAGE_SELF, &end);
+    double n = double(state.iterations());
+    state.counters["user_ms"] = ms(start.ru_utime, end.ru_utime) / n;
+    state.counters["sys_ms"] = ms(start.ru_stime, end.ru_stime) / n;
+  }
+};
+
 void BM_SaveMid(benchmark::State& state) {
   setup();
   store::FILE_LOADED = 0;
   files::load(kMid.c_str());
   std::string out = kDir + "/saved.mid";
+  cpu_split cpu;
   for (auto _ : state)
     if (files::save_mid(out.c_str()) != 1) state.SkipWithError("save failed");
+  cpu.report(state);
   state.SetItemsProcessed(int64_t(state.iterations() * file_events));
 }
 BENCHMARK(BM_SaveMid)->Unit(benchmark::kMillisecond)->UseRealTime();

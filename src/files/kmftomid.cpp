@@ -1,6 +1,8 @@
 #include "files/kmftomid.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -14,201 +16,211 @@ using store::sd;
 
 namespace {
 
-// Pending note-offs, earliest first; of equal times the last pushed comes
-// first. A handful wait at a time: they are kept sorted from `head` on, the
-// earliest taken from the front, a new one put in its place. A track of
-// very many long,
-// overlapping notes turns the list into a heap, so that no song makes the
-// writer quadratic.
-struct note_off_node {
+#define ORV_INLINE [[gnu::always_inline]] inline
+
+// Pending note-offs of the chunk being written, earliest first; of equal
+// times the last pushed comes first. A handful wait at a time, so they are
+// kept as a sorted run a[head..tail): a new one is put in place from the
+// back, where it usually belongs, and the earliest is taken from the front.
+// A track of very many long, overlapping notes would make that quadratic:
+// past kSortedMax pending note-offs the queue becomes a heap, ordered by
+// time and then by push count, until it empties.
+//
+// Every piece of state lives in locals of write_track (the members below
+// are only touched by inlined code), so the bytes the writer stores into
+// the chunk's buffer cannot alias it and it stays in registers.
+struct note_off {
+  uint32_t time;
+  uint8_t status, note;  // as written: transpose and channel already applied
+};
+struct heap_node {
   uint64_t order;  // time above, the complement of the push count below
-  uint8_t status;
-  uint8_t note;
+  uint8_t status, note;
   uint32_t time() const { return uint32_t(order >> 32); }
 };
 struct comes_after {
-  bool operator()(const note_off_node& a, const note_off_node& b) const { return a.order > b.order; }
+  bool operator()(const heap_node& a, const heap_node& b) const { return a.order > b.order; }
 };
-struct off_queue {
-  std::vector<note_off_node> v;
-  size_t head = 0;
-  bool heap = false;
+constexpr uint32_t kSortedMax = 64;
 
-  bool empty() const { return head == v.size(); }
-  const note_off_node& top() const { return v[head]; }
-  void push(const note_off_node& n) {
-    if (!heap && v.size() - head >= 64) {
-      v.erase(v.begin(), v.begin() + long(head));
-      head = 0;
-      std::make_heap(v.begin(), v.end(), comes_after{});
-      heap = true;
-    }
-    if (heap) {
-      v.push_back(n);
-      std::push_heap(v.begin(), v.end(), comes_after{});
-      return;
-    }
-    if (head > 256 && head * 2 > v.size()) {
-      v.erase(v.begin(), v.begin() + long(head));
-      head = 0;
-    }
-    // Lengths vary, so where a new one goes is unpredictable: a branch-free
-    // binary search finds its place.
-    const note_off_node* base = v.data() + head;
-    size_t len = v.size() - head;
-    while (len > 1) {
-      size_t half = len / 2;
-      base = base[half - 1].order < n.order ? base + half : base;
-      len -= half;
-    }
-    size_t i = size_t(base - v.data());
-    if (len == 1 && base->order < n.order) ++i;
-    // A few places to shift: a plain loop beats a call to memmove.
-    v.push_back(n);
-    note_off_node* d = v.data();
-    for (size_t k = v.size() - 1; k > i; --k) d[k] = d[k - 1];
-    d[i] = n;
-  }
-  note_off_node pop() {
-    note_off_node n;
-    if (heap) {
-      std::pop_heap(v.begin(), v.end(), comes_after{});
-      n = v.back();
-      v.pop_back();
-    } else {
-      n = v[head++];
-    }
-    if (empty()) clear();
-    return n;
-  }
-  void clear() {
-    v.clear();
-    head = 0;
-    heap = false;
-  }
-} off_stack;
-uint32_t off_serial;
-
-
-// The writer's state for one chunk, kept in locals of write_track (the
-// functions below are inlined into it) so that the per-record loop does
-// not go back to memory for it after every byte it writes.
-struct kmf_writer {
-  uint32_t last_time;  // of the last message written, for deltas
-  bool push_flag;      // the next note met pushes its note-off
-  int16_t transpose, velocity;
-  int channel;         // forced channel 0..15, or -1
-  uint8_t* out;        // where the next byte goes in the track's buffer
-  uint8_t* limit;      // past it, the buffer may not hold a record's messages
-  smf_track* track;
-  uint8_t running;
-  bool first;          // no channel message written yet
-  // The message chosen by get_next_kmf_event.
-  uint8_t bytes[3];
-  int length;
-  uint32_t delta;
+struct sorted_run {
+  note_off* a;
+  uint32_t head, tail, cap;
 };
 
-inline uint32_t delta_to(kmf_writer& w, uint32_t time) {
-  // Slide and quantize may leave a track out of time order; such a record
-  // goes at the latest time already written.
-  uint32_t d = time > w.last_time ? time - w.last_time : 0;
-  if (time > w.last_time) w.last_time = time;
-  return d;
-}
-
-inline uint8_t clamp7(int v, int lo) { return uint8_t(v < lo ? lo : v > 127 ? 127 : v); }
-
-// The track settings transpose, velocity and channel, applied as playback
-// applies them.
-inline void adjust(const kmf_writer& w, uint8_t* m, bool from_off_stack) {
-  uint8_t hi = m[0] & 0xF0;
-  if (hi == 0x90) {
-    if (m[2] != 0 && !from_off_stack) m[2] = clamp7(m[2] + w.velocity, 1);
-    m[1] = clamp7(m[1] + w.transpose, 0);
+// Room for one more at the tail: the run moved to the front, or a bigger
+// array. a is null when the allocation failed.
+[[gnu::noinline]] sorted_run make_room(sorted_run q) {
+  if (q.head > 0) {
+    std::memmove(q.a, q.a + q.head, (q.tail - q.head) * sizeof(note_off));
+    q.tail -= q.head;
+    q.head = 0;
+    return q;
   }
-  if (w.channel >= 0) m[0] = uint8_t(hi | w.channel);
+  uint32_t cap = q.cap ? q.cap * 2 : 2 * kSortedMax;
+  auto* bigger = static_cast<note_off*>(std::realloc(q.a, cap * sizeof(note_off)));
+  if (!bigger) return sorted_run{nullptr, q.head, q.tail, q.cap};
+  return sorted_run{bigger, q.head, q.tail, cap};
 }
 
-// write_midi_event on the writer's own cursor.
-inline void emit(kmf_writer& w, uint32_t delta, const uint8_t* m, int n) {
-  uint8_t* p = w.out;
-  p += write_vlq(p, delta);
-  if (w.first || m[0] != w.running) {
-    *p++ = m[0];
-    w.running = m[0];
-    w.first = false;
-  }
-  *p++ = m[1];
-  if (n == 3) *p++ = m[2];
-  w.out = p;
-}
-
-// Hands the writer's cursor back to the track (for the library's own
-// writes), and takes room again: one record writes at most two messages of
-// eight bytes. False when the buffer could not be written out.
-inline void give_back(kmf_writer& w) {
-  smf_track* t = w.track;
-  if (w.out) t->out.size = size_t(w.out - t->out.data);
-  t->running_status = w.running;
-  t->before_first = w.first;
-}
-bool take_room(kmf_writer& w) {
-  give_back(w);
-  smf_track* t = w.track;
-  if (!track_room(t, 64) || t->file->write_failed) return false;
-  w.out = t->out.data + t->out.size;
-  w.limit = t->out.data + t->out.cap - 32;
-  return true;
-}
-
-inline bool is_rest_mark(const event_rec& r) { return (r.status & 0xF0) == 0xB0 && r.data1 == 115; }
-inline bool is_note(const event_rec& r) { return (r.status & 0xF0) == 0x90 && r.data2 != 0; }
-
-void save_note_off(uint32_t time, uint8_t status, uint8_t note) {
+// The sorted run becomes the heap, its push counts up to `serial`; the
+// next push count, or 0 when the heap could not be had.
+[[gnu::noinline]] uint32_t to_heap(std::vector<heap_node>& heap, sorted_run q, uint32_t serial) {
   try {
-    off_stack.push(note_off_node{uint64_t(time) << 32 | ~++off_serial, status, note});
+    heap.clear();
+    heap.reserve(2 * (q.tail - q.head));
+    // Of equal times the later in the run was pushed earlier.
+    for (uint32_t i = q.tail; i-- > q.head;)
+      heap.push_back(heap_node{uint64_t(q.a[i].time) << 32 | uint32_t(~++serial), q.a[i].status, q.a[i].note});
+    std::make_heap(heap.begin(), heap.end(), comes_after{});
+    return serial;
+  } catch (const std::bad_alloc&) {
+    heap.clear();
+    return 0;
+  }
+}
+
+[[gnu::noinline]] void heap_push(std::vector<heap_node>& heap, const heap_node& n) {
+  try {
+    heap.push_back(n);
+    std::push_heap(heap.begin(), heap.end(), comes_after{});
   } catch (const std::bad_alloc&) {
     report.msg_trk_mem_alloc_err();
   }
 }
 
-// The next message to write: 1 when it is a pending note-off (the record
-// is offered again), 0 when it is the record itself.
-inline int get_next_kmf_event(kmf_writer& w, const event_rec* r) {
-  if (is_note(*r) && w.push_flag) {
-    if (r->duration != 0) {
-      uint32_t off = r->time + r->duration;
-      save_note_off(off < r->time ? 0xFFFFFFFF : off, r->status, r->data1 & 0x7F);
-    }
-    w.push_flag = false;
-  }
-  if (!off_stack.empty() && off_stack.top().time() <= r->time) {
-    note_off_node n = off_stack.pop();
-    w.bytes[0] = n.status;
-    w.bytes[1] = n.note;
-    w.bytes[2] = 0;
-    w.length = 3;
-    w.delta = delta_to(w, n.time());
-    return 1;
-  }
-  w.bytes[0] = r->status;
-  w.bytes[1] = r->data1 & 0x7F;
-  w.bytes[2] = r->data2 & 0x7F;
-  w.length = midi_datalng(r->status) + 1;
-  w.delta = delta_to(w, r->time);
-  return 0;
+[[gnu::noinline]] note_off heap_pop(std::vector<heap_node>& heap) {
+  std::pop_heap(heap.begin(), heap.end(), comes_after{});
+  heap_node n = heap.back();
+  heap.pop_back();
+  return note_off{n.time(), n.status, n.note};
 }
 
-inline bool flush_off_stack(kmf_writer& w) {
-  while (!off_stack.empty()) {
-    if (w.out > w.limit && !take_room(w)) return false;
-    note_off_node n = off_stack.pop();
-    uint8_t m[3] = {n.status, n.note, 0};
-    adjust(w, m, true);
-    emit(w, delta_to(w, n.time()), m, 3);
+struct off_stack {
+  sorted_run q{nullptr, 0, 0, 0};
+  bool heaped = false;
+  uint32_t serial = 0;
+  std::vector<heap_node>* heap;
+
+  ORV_INLINE bool empty() const { return heaped ? heap->empty() : q.head == q.tail; }
+  ORV_INLINE uint32_t top_time() const { return heaped ? heap->front().time() : q.a[q.head].time; }
+  ORV_INLINE note_off pop() {
+    if (heaped) [[unlikely]] {
+      note_off n = heap_pop(*heap);
+      if (heap->empty()) heaped = false;
+      return n;
+    }
+    note_off n = q.a[q.head++];
+    if (q.head == q.tail) q.head = q.tail = 0;
+    return n;
+  }
+};
+
+// Stored before the first pending note-off of equal or later time. A failed
+// allocation loses the note-off: that note stays on in the file.
+ORV_INLINE void save_note_off(off_stack& s, uint32_t time, uint8_t status, uint8_t note) {
+  if (!s.heaped && s.q.tail - s.q.head >= kSortedMax) [[unlikely]] {
+    if (uint32_t serial = to_heap(*s.heap, s.q, s.serial)) {
+      s.serial = serial;
+      s.heaped = true;
+      s.q.head = s.q.tail = 0;
+    }
+  }
+  if (s.heaped) [[unlikely]] {
+    heap_push(*s.heap, heap_node{uint64_t(time) << 32 | uint32_t(~++s.serial), status, note});
+    return;
+  }
+  if (s.q.tail == s.q.cap) [[unlikely]] {
+    sorted_run r = make_room(s.q);
+    if (!r.a) {
+      report.msg_trk_mem_alloc_err();
+      return;
+    }
+    s.q = r;
+  }
+  note_off* a = s.q.a;
+  uint32_t i = s.q.tail++;
+  while (i > s.q.head && a[i - 1].time >= time) {
+    a[i] = a[i - 1];
+    --i;
+  }
+  a[i] = note_off{time, status, note};
+  // Pushes are counted for the heap's order only.
+}
+
+// The chunk's output: p is where the next byte goes; past limit the buffer
+// may not hold what one step of the loop writes.
+struct out_room {
+  uint8_t* p;
+  uint8_t* limit;
+};
+
+// Hands the written bytes to the track, and takes room again (null when
+// the buffer could not be written out).
+[[gnu::noinline]] out_room take_room(smf_track* t, uint8_t* p) {
+  if (p) t->out.size = size_t(p - t->out.data);
+  if (!track_room(t, 64) || t->file->write_failed) return out_room{nullptr, nullptr};
+  return out_room{t->out.data + t->out.size, t->out.data + t->out.cap - 32};
+}
+
+ORV_INLINE void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// write_midi_event on the writer's own cursor. `msg` is status | data1 << 8
+// | data2 << 16, `n` its length; running is 0 before the chunk's first
+// channel message. Writes up to four bytes past the message (the room
+// allows it).
+ORV_INLINE uint8_t* emit(uint8_t* p, uint32_t delta, uint32_t msg, uint32_t n, uint8_t& running) {
+  uint8_t status = uint8_t(msg);
+  bool same = status == running;
+  running = status;
+  if (delta < 0x80) {
+    uint32_t with = delta | msg << 8, without = delta | (msg >> 8) << 8;
+    store32(p, same ? without : with);
+    return p + (same ? n : n + 1);
+  }
+  p += write_vlq(p, delta);
+  store32(p, same ? msg >> 8 : msg);
+  return p + (same ? n - 1 : n);
+}
+
+inline uint8_t clamp7(int v, int lo) { return uint8_t(v < lo ? lo : v > 127 ? 127 : v); }
+
+inline bool is_rest_mark(const event_rec& r) { return (r.status & 0xF0) == 0xB0 && r.data1 == 115; }
+
+// The writer's state for one chunk.
+struct kmf_writer {
+  uint32_t last_time = 0;  // of the last message written, for deltas
+  uint8_t running = 0;
+  uint8_t status_mask = 0xFF, status_channel = 0;  // the forced channel
+  uint8_t transposed[128];                         // note number, transposed
+  uint8_t velocity[128];                           // note-on velocity, adjusted
+};
+
+ORV_INLINE uint32_t delta_to(kmf_writer& w, uint32_t time) {
+  // Slide and quantize may leave a track out of time order; such a record
+  // goes at the latest time already written.
+  uint32_t later = time > w.last_time ? time : w.last_time;
+  uint32_t d = later - w.last_time;
+  w.last_time = later;
+  return d;
+}
+
+// Writes the pending note-offs due at `time` or before, earliest first, as
+// get_next_kmf_event chooses them before the record of that time.
+ORV_INLINE bool get_next_kmf_event(kmf_writer& w, off_stack& s, uint32_t time, out_room& o, smf_track* t) {
+  while (!s.empty() && s.top_time() <= time) {
+    if (o.p > o.limit) {
+      o = take_room(t, o.p);
+      if (!o.p) return false;
+    }
+    note_off n = s.pop();
+    o.p = emit(o.p, delta_to(w, n.time), uint32_t(n.status) | uint32_t(n.note) << 8, 3, w.running);
   }
   return true;
+}
+
+ORV_INLINE bool flush_off_stack(kmf_writer& w, off_stack& s, out_room& o, smf_track* t) {
+  return get_next_kmf_event(w, s, 0xFFFFFFFF, o, t);
 }
 
 int denominator_power(int den) {
@@ -241,7 +253,6 @@ void write_tempo_chunk(smf_track* t) {
 }
 
 void write_track(smf_track* t, const store::track_rec& tr) {
-  off_stack.clear();
   const event_rec* first = tr.start_td;
   const event_rec* end = first + tr.num_events;
   if (end > store::data_end || end < first) end = store::data_end;
@@ -274,38 +285,74 @@ void write_track(smf_track* t, const store::track_rec& tr) {
     write_midi_event(t, 0, pc, 2);
   }
 
-  kmf_writer w{};
-  w.push_flag = true;
-  w.transpose = tr.transpose;
-  w.velocity = tr.velocity;
-  w.channel = tr.channel != 0 ? (tr.channel - 1) & 0x0F : -1;
-  w.running = t->running_status;
-  w.first = t->before_first;
-  w.track = t;
-  if (!take_room(w)) return;
-  for (const event_rec* r = first; r < end;) {
-    if (w.out > w.limit && !take_room(w)) return;
-    bool end_record = r->status == store::kEndOfTrack;
-    if (!end_record && (is_rest_mark(*r) || r->status < 0x80 || r->status > 0xEF)) {
-      ++r;
-      continue;
-    }
-    bool off = get_next_kmf_event(w, r) == 1;
-    if (!off && end_record) break;
-    adjust(w, w.bytes, off);
-    emit(w, w.delta, w.bytes, w.length);
-    if (off) continue;
-    w.push_flag = true;
-    if (is_note(*r) && r->duration == 0) {
-      // Its note-off would sort before it; it goes right after instead.
-      uint8_t m[3] = {r->status, uint8_t(r->data1 & 0x7F), 0};
-      adjust(w, m, true);
-      emit(w, 0, m, 3);
-    }
-    ++r;
+  // The track settings transpose, velocity and channel, applied as playback
+  // applies them: to note numbers and velocities of 0x9n messages (a
+  // velocity 0 stays 0), to the channel of every message.
+  kmf_writer w;
+  for (int k = 0; k < 128; ++k) {
+    w.transposed[k] = clamp7(k + tr.transpose, 0);
+    w.velocity[k] = k == 0 ? 0 : clamp7(k + tr.velocity, 1);
   }
-  if (!flush_off_stack(w)) return;
-  give_back(w);
+  if (tr.channel != 0) {
+    w.status_mask = 0xF0;
+    w.status_channel = uint8_t((tr.channel - 1) & 0x0F);
+  }
+  w.running = t->before_first ? 0 : t->running_status;
+
+  std::vector<heap_node> heap;
+  off_stack s;
+  s.heap = &heap;
+  out_room o = take_room(t, nullptr);
+  bool ok = o.p != nullptr;
+  for (const event_rec* r = first; ok && r < end; ++r) {
+    if (o.p > o.limit) {
+      o = take_room(t, o.p);
+      if (!o.p) {
+        ok = false;
+        break;
+      }
+    }
+    uint8_t status = r->status;
+    if (status == store::kEndOfTrack) break;
+    if (status < 0x80 || status > 0xEF) continue;
+    uint8_t hi = status & 0xF0;
+    uint8_t d1 = r->data1, d2 = r->data2;
+    if (hi == 0xB0 && d1 == 115) continue;  // a rest mark
+    d1 &= 0x7F;
+    d2 &= 0x7F;
+    uint32_t time = r->time;
+    uint8_t out_status = uint8_t((status & w.status_mask) | w.status_channel);
+    bool note = hi == 0x90 && r->data2 != 0;
+    uint16_t duration = r->duration;
+    if (note && duration != 0) {
+      uint32_t off = time + duration;
+      save_note_off(s, off < time ? 0xFFFFFFFF : off, out_status, w.transposed[d1]);
+    }
+    if (!get_next_kmf_event(w, s, time, o, t)) {
+      ok = false;
+      break;
+    }
+    uint32_t n = 3;
+    if (hi == 0x90) {
+      d2 = w.velocity[d2];
+      d1 = w.transposed[d1];
+    } else if (hi == 0xC0 || hi == 0xD0) {
+      n = 2;
+    }
+    o.p = emit(o.p, delta_to(w, time), uint32_t(out_status) | uint32_t(d1) << 8 | uint32_t(d2) << 16, n,
+               w.running);
+    // A note of no length: its note-off would sort before it; it goes right
+    // after instead.
+    if (note && duration == 0) o.p = emit(o.p, 0, uint32_t(out_status) | uint32_t(d1) << 8, 3, w.running);
+  }
+  if (ok) ok = flush_off_stack(w, s, o, t);
+  std::free(s.q.a);
+  if (!ok) return;
+  t->out.size = size_t(o.p - t->out.data);
+  if (w.running) {
+    t->running_status = w.running;
+    t->before_first = false;
+  }
   write_meta_event(t, 0x2F, 0, nullptr, 0);
 }
 
@@ -337,9 +384,6 @@ int save_mid(const char* path) {
     write_track(t, tr);
     close_track(t);
   }
-  off_stack.clear();
-  off_stack.v.shrink_to_fit();
-  off_serial = 0;
   if (close_std_mfile(f) != 1) {
     report.msg_file_write_err();
     return -1;

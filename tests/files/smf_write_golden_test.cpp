@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -195,6 +197,16 @@ std::vector<event_rec> random_track(std::mt19937& rng, int n, int style) {
   return rs;
 }
 
+std::string show_bytes(const bytes& b, size_t at) {
+  std::string s;
+  char x[8];
+  for (size_t i = at > 8 ? at - 8 : 0; i < b.size() && i < at + 8; ++i) {
+    std::snprintf(x, sizeof x, i == at ? "[%02X] " : "%02X ", b[i]);
+    s += x;
+  }
+  return s;
+}
+
 TEST_F(SmfGoldenTest, SameBytesAsAPlainWriter) {
   for (unsigned seed = 1; seed <= 12; ++seed) {
     SCOPED_TRACE(seed);
@@ -227,9 +239,11 @@ TEST_F(SmfGoldenTest, SameBytesAsAPlainWriter) {
     std::string p = path("g.mid");
     ASSERT_EQ(files::save_mid(p.c_str()), 1);
     bytes got = read_file(p), want = plain_song();
-    ASSERT_EQ(got.size(), want.size());
-    auto at = std::mismatch(got.begin(), got.end(), want.begin());
-    EXPECT_TRUE(at.first == got.end()) << "first difference at byte " << (at.first - got.begin());
+    if (std::getenv("ORV_GOLDEN_DUMP")) write_file(path("../want.mid"), want), write_file(path("../got.mid"), got);
+    auto at = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+    size_t k = size_t(at.first - got.begin());
+    ASSERT_TRUE(got == want) << "sizes " << got.size() << " " << want.size() << ", first difference at byte " << k
+                             << ": " << show_bytes(got, k) << " instead of " << show_bytes(want, k);
     EXPECT_TRUE(messages.empty());
   }
 }
