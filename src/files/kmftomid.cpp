@@ -303,57 +303,50 @@ void write_track(smf_track* t, const store::track_rec& tr) {
   off_stack s;
   s.heap = &heap;
   out_room o = take_room(t, nullptr);
-  bool ok = o.p != nullptr;
-  for (const event_rec* r = first; ok && r < end; ++r) {
-    if (o.p > o.limit) {
+  if (!o.p) return;
+  for (const event_rec* r = first; r < end; ++r) {
+    if (o.p > o.limit) [[unlikely]] {
       o = take_room(t, o.p);
-      if (!o.p) {
-        ok = false;
-        break;
-      }
+      if (!o.p) goto failed;
     }
     uint8_t status = r->status;
     if (status == store::kEndOfTrack) break;
     if (status < 0x80 || status > 0xEF) continue;
     uint8_t hi = status & 0xF0;
-    uint8_t d1 = r->data1, d2 = r->data2;
-    if (hi == 0xB0 && d1 == 115) continue;  // a rest mark
-    d1 &= 0x7F;
-    d2 &= 0x7F;
+    if (hi == 0xB0 && r->data1 == 115) continue;  // a rest mark
     uint32_t time = r->time;
     uint8_t out_status = uint8_t((status & w.status_mask) | w.status_channel);
     bool note = hi == 0x90 && r->data2 != 0;
-    uint16_t duration = r->duration;
-    if (note && duration != 0) {
-      uint32_t off = time + duration;
-      save_note_off(s, off < time ? 0xFFFFFFFF : off, out_status, w.transposed[d1]);
+    if (note && r->duration != 0) {
+      uint32_t off = time + r->duration;
+      save_note_off(s, off < time ? 0xFFFFFFFF : off, out_status, w.transposed[r->data1 & 0x7F]);
     }
-    if (!get_next_kmf_event(w, s, time, o, t)) {
-      ok = false;
-      break;
-    }
-    uint32_t n = 3;
+    if (!get_next_kmf_event(w, s, time, o, t)) goto failed;
+    // The record itself, read again: less to keep in registers while the
+    // note-offs before it go out.
+    uint32_t d1 = r->data1 & 0x7F, d2 = r->data2 & 0x7F, n = 3;
     if (hi == 0x90) {
       d2 = w.velocity[d2];
       d1 = w.transposed[d1];
     } else if (hi == 0xC0 || hi == 0xD0) {
       n = 2;
     }
-    o.p = emit(o.p, delta_to(w, time), uint32_t(out_status) | uint32_t(d1) << 8 | uint32_t(d2) << 16, n,
-               w.running);
+    o.p = emit(o.p, delta_to(w, time), uint32_t(out_status) | d1 << 8 | d2 << 16, n, w.running);
     // A note of no length: its note-off would sort before it; it goes right
     // after instead.
-    if (note && duration == 0) o.p = emit(o.p, 0, uint32_t(out_status) | uint32_t(d1) << 8, 3, w.running);
+    if (note && r->duration == 0) o.p = emit(o.p, 0, uint32_t(out_status) | d1 << 8, 3, w.running);
   }
-  if (ok) ok = flush_off_stack(w, s, o, t);
+  if (!flush_off_stack(w, s, o, t)) goto failed;
   std::free(s.q.a);
-  if (!ok) return;
   t->out.size = size_t(o.p - t->out.data);
   if (w.running) {
     t->running_status = w.running;
     t->before_first = false;
   }
   write_meta_event(t, 0x2F, 0, nullptr, 0);
+  return;
+failed:
+  std::free(s.q.a);
 }
 
 }  // namespace
