@@ -293,34 +293,43 @@ int play_track(int font, int kind) {
   beat_efw.store(0, rlx);
 
   transport_ran = true;
-  if (kind == 2 && !external) {
-    doing_lead_in.store(1, rlx);
+  const bool lead_in = kind == 2 && !external;
+  if (lead_in) {
+    // The record buffer is ready: the tick may store into it from now on.
+    doing_lead_in.store(1, std::memory_order_release);
     show_now_text("           ");
     char text[16];
     int count = 1;
     std::snprintf(text, sizeof text, "%11d", count);
     show_now_text(text);
+    // One measure: the beats are counted 1 up to the beats per measure, and
+    // the take begins with the next beat flag, on the next measure's accent.
     bool stopped = false;
-    while (!stopped) {
+    while (!stopped && count < beats) {
       if (check_beat_efw()) {
-        if (++count > beats) break;
-        std::snprintf(text, sizeof text, "%11d", count);
+        std::snprintf(text, sizeof text, "%11d", ++count);
         show_now_text(text);
       }
       stopped = !check_for_stop(font);
     }
-    doing_lead_in.store(0, rlx);
     while (!stopped && !check_beat_efw()) stopped = !check_for_stop(font);
     if (stopped) {
+      doing_lead_in.store(0, rlx);
       shut_down_play(1, kind);
       return 1;
     }
   }
 
-  if (kind == 2 && !external) reset_record_counter();
-  get_main_time();
-  // The hand-over: everything the tick reads is ready before it sees this.
-  PLAY_RECORD.store(uint8_t(play_type), std::memory_order_release);
+  {
+    // The hand-over: everything the tick reads is ready before it sees
+    // PLAY_RECORD. The tick sees the lead-in end and the take begin at
+    // once, so nothing played in between is lost.
+    platform::InterruptsOff off;
+    if (lead_in) reset_record_counter();
+    get_main_time();
+    PLAY_RECORD.store(uint8_t(play_type), std::memory_order_release);
+    doing_lead_in.store(0, rlx);
+  }
 
   int beat_in_measure = int(start.beat_num) - 1;
   if (beat_in_measure < 1) beat_in_measure = beats;
