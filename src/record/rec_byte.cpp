@@ -11,6 +11,7 @@
 #include "engine/midiplay.h"
 #include "engine/sequart.h"
 #include "interface/intrface.h"
+#include "platform/memory.h"
 #include "store/bufmove.h"
 #include "store/debug.h"
 #include "store/goto.h"
@@ -31,10 +32,16 @@ std::atomic<uint8_t> poly_after_filter{0}, controller_filter{0}, program_filter{
     chan_after_filter{0}, pitch_bend_filter{0};
 std::atomic<int16_t> channel_bump{0};
 
+store::event_rec* slider_events = nullptr;
+uint32_t slider_array_size = 0;
+uint32_t slider_array_count = 0;
+
 namespace {
 
 constexpr auto rlx = std::memory_order_relaxed;
 constexpr uint32_t kMaxRecbuff = 30720;
+constexpr uint32_t kMaxSliderEvents = 1706;
+constexpr uint32_t kUnusedSlot = 0xFFFFFFFF;
 // Room kept free at the end of the buffer for the closing bytes.
 constexpr uint32_t kCloseRoom = 13;
 // Empty reads a System Exclusive skip waits for its next byte.
@@ -121,9 +128,12 @@ void record_event() {
   msg[n++] = status;
   for (int i = data_first ? 0 : 1; i < rec_msg_index; ++i) msg[n++] = uint8_t(rec_msg[i]);
 
-  if (engine::PLAY_RECORD.load(std::memory_order_acquire) >= 2 && recbuff &&
+  // What is played into the count-in belongs at the take's start: the
+  // buffer is ready before the lead-in begins, and its entries carry no time.
+  const bool lead_in = engine::doing_lead_in.load(std::memory_order_acquire) != 0;
+  if ((lead_in || engine::PLAY_RECORD.load(std::memory_order_acquire) >= 2) && recbuff &&
       !recbuff_full_flag.load(rlx) && !check_record_filter(status)) {
-    uint32_t ticks = engine::doing_lead_in.load(rlx) ? 0 : engine::get_record_counter();
+    uint32_t ticks = lead_in ? 0 : engine::get_record_counter();
     // The buffer closes when the entry would leave less than the closing
     // room; a long pause takes one byte per 240 ticks.
     uint32_t room = recbuff_size - recbuff_ptr;
@@ -138,7 +148,7 @@ void record_event() {
     }
   }
 
-  if (std::atomic_ref<int16_t>(ui::midi_thru_mode).load(rlx) == 1)
+  if (ui::midi_thru_mode.load(rlx) == 1)
     for (int i = 0; i < n; ++i) engine::send_byte(msg[i]);
   rec_msg_index = 0;
 }
@@ -183,8 +193,9 @@ void rec_byte(int byte) {
 
 int allocate_recbuff() {
   free_recbuff();
-  uint32_t size = kMaxRecbuff;
-  recbuff = static_cast<uint8_t*>(std::malloc(size + 1024));
+  uint64_t third = platform::free_far_memory() / 3 / 1024 * 1024;
+  uint32_t size = third < kMaxRecbuff ? uint32_t(third) : kMaxRecbuff;
+  recbuff = size ? static_cast<uint8_t*>(std::malloc(size + 1024)) : nullptr;
   if (!recbuff) {
     core::msg_trk_mem_alloc_err();
     return -1;
@@ -200,6 +211,36 @@ void free_recbuff() {
   std::free(recbuff);
   recbuff = nullptr;
   recbuff_size = recbuff_ptr = tracksize = 0;
+}
+
+int allocate_slider_array() {
+  free_slider_array();
+  uint64_t fit = platform::free_far_memory() / 3 / sizeof(store::event_rec);
+  uint32_t size = fit < kMaxSliderEvents ? uint32_t(fit) : kMaxSliderEvents;
+  slider_events =
+      size ? static_cast<store::event_rec*>(std::malloc(size * sizeof(store::event_rec))) : nullptr;
+  if (!slider_events) {
+    core::msg_slider_mem_alloc_err();
+    return -1;
+  }
+  for (uint32_t i = 0; i < size; ++i) slider_events[i] = store::event_rec{kUnusedSlot, 0, 0, 0, 0};
+  slider_array_size = size;
+  slider_array_count = 0;
+  return 0;
+}
+
+void free_slider_array() {
+  std::free(slider_events);
+  slider_events = nullptr;
+  slider_array_size = slider_array_count = 0;
+}
+
+void record_slider_event(uint8_t status, uint8_t controller, uint8_t value) {
+  if (!slider_events || slider_array_count >= slider_array_size) return;
+  store::now_time += engine::get_main_time();
+  slider_events[slider_array_count++] =
+      store::event_rec{store::now_time, 0, status, controller, value};
+  if (slider_array_count == slider_array_size) core::msg_out_of_array_err();
 }
 
 uint32_t num_bytes_recorded() {
@@ -219,6 +260,7 @@ void close_take() {
 }
 
 int check_for_real_data() {
+  if (core::screen_view == 1 && slider_events && slider_array_count > 0) return 0;
   if (!recbuff) return -1;
   for (uint32_t i = 0; i + 1 <= tracksize && recbuff[i] != 0xFC; ++i) {
     if (recbuff[i] == 0xF8) continue;
@@ -296,7 +338,8 @@ int get_recorded_event(uint32_t* time) {
       if (s == 0xF8) continue;
       if ((s & 0x0F) == (status & 0x0F) && a == d1 &&
           ((s & 0xF0) == 0x80 || ((s & 0xF0) == 0x90 && v == 0))) {
-        duration = uint16_t(sum) ? uint16_t(sum) : 1;
+        // A note held longer than a duration can say keeps the longest.
+        duration = sum > 0xFFFF ? uint16_t(0xFFFF) : sum ? uint16_t(sum) : uint16_t(1);
         break;
       }
     }
@@ -308,12 +351,12 @@ int get_recorded_event(uint32_t* time) {
 int do_record_choices() {
   ui::rec_next_empty = 0;
   ui::rec_merge = 0;
-  if (ui::get_from_popup(700, 420, "Record Choices", 2, ui::rec_choices_struct, 3) != 1) return -1;
+  if (ui::get_from_popup(700, 400, "Record Choices", 2, ui::rec_choices_struct, 3) != 1) return -1;
   return ui::rec_merge ? 0 : 1;
 }
 
 void do_filter() {
-  if (ui::get_from_popup(800, 500, "Record Filter", 2, ui::filter_struct, 5) != 1) return;
+  if (ui::get_from_popup(700, 500, "Record Filter", 2, ui::filter_struct, 5) != 1) return;
   poly_after_filter.store(ui::filter_poly_aft ? 1 : 0, rlx);
   controller_filter.store(ui::filter_controller ? 1 : 0, rlx);
   program_filter.store(ui::filter_program ? 1 : 0, rlx);
@@ -324,7 +367,7 @@ void do_filter() {
 void do_bump() {
   int16_t bump = channel_bump.load(rlx);
   std::snprintf(ui::cb_channel, sizeof ui::cb_channel, "%d", bump >= 1 && bump <= 16 ? bump : 0);
-  if (ui::get_from_popup(800, 300, "MIDI Input Bump", 2, ui::cb_amount_struct, 1) != 1) return;
+  if (ui::get_from_popup(700, 300, "MIDI Input Bump", 2, ui::cb_amount_struct, 1) != 1) return;
   int value = std::atoi(ui::cb_channel);  // " -" reads as 0
   channel_bump.store(int16_t(value >= 1 && value <= 16 ? value : 0), rlx);
 }
@@ -365,6 +408,13 @@ int convert_rec_to_track(int track) {
       break;
     }
   }
+  for (uint32_t i = 0; slider_events && i < slider_array_size; ++i) {
+    if (slider_events[i].time == kUnusedSlot) break;
+    if (store::merge_event(&slider_events[i], track) != 0) {
+      store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 440);
+      break;
+    }
+  }
   sd.tracks[track].current_mark = 1;
   store::find_highest_time();
   store::report.show_used();
@@ -380,7 +430,9 @@ void record() {
   engine::hooks.leave_step_entry();
 
   engine::play_hooks saved = engine::hooks;
-  engine::hooks.open_take = [] { return allocate_recbuff() == 0 ? 1 : 0; };
+  engine::hooks.open_take = [] {
+    return allocate_recbuff() == 0 && allocate_slider_array() == 0 ? 1 : 0;
+  };
   engine::hooks.close_take = close_take;
   engine::hooks.record_buffer_full = [] {
     return recbuff_full_flag.load(std::memory_order_acquire) != 0;
@@ -395,16 +447,15 @@ void record() {
   store::now_time = 0;
   engine::show_now_time();
 
-  if (!engine::transport_ran) {
+  if (!engine::transport_ran || result == -1 || check_for_real_data() != 0 ||
+      core::msg_keep_take() != 1) {
     free_recbuff();
-    return;
-  }
-  if (result == -1 || check_for_real_data() != 0 || core::msg_keep_take() != 1) {
-    free_recbuff();
+    free_slider_array();
     return;
   }
   int track = convert_rec_to_track(current);
   free_recbuff();
+  free_slider_array();
   if (track < 0) return;
   if (track != current) {
     store::sd.tracks[track].active = 1;

@@ -43,6 +43,19 @@ int read_next_rec_event(uint32_t* position, uint32_t* delta, uint8_t* status, ui
 // bytes written (at most `room`; 0 when they do not fit).
 int put_time_stamp(uint32_t ticks, uint8_t* out, uint32_t room);
 
+// Control moves made in the mixer while recording, kept beside the take
+// and merged into its track after the recorded MIDI. The mixer stores them
+// with record_slider_event; with no array (none allocated, or already
+// freed) a take simply has none.
+extern store::event_rec* slider_events;  // unused entries have time 0xFFFFFFFF
+extern uint32_t slider_array_size;
+extern uint32_t slider_array_count;
+int allocate_slider_array();  // 0, or -1 after the memory message
+void free_slider_array();
+// While recording: the move at the current song position. The last entry
+// filled shows "Sequence data array out of space"; later moves are dropped.
+void record_slider_event(uint8_t status, uint8_t controller, uint8_t value);
+
 // Commands.
 void record();
 void do_filter();

@@ -5,12 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "core/orvindal.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
 #include "interface/intrface.h"
 #include "platform/input.h"
 #include "platform/irq.h"
 #include "record/rec_byte.h"
+#include "record_fixture.h"
 #include "store/goto.h"
 #include "store/song.h"
 #include "toolkit/events.h"
@@ -19,76 +21,8 @@
 
 namespace {
 
-std::vector<int> echoed;
-std::vector<int> pending_input;
-
-std::string hex(const uint8_t* p, size_t n) {
-  std::string s;
-  for (size_t i = 0; i < n; ++i) {
-    char t[4];
-    std::snprintf(t, sizeof t, i ? " %02X" : "%02X", p[i]);
-    s += t;
-  }
-  return s;
-}
-
-class Recording : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_EQ(toolkit::set_video_mode(), 2);
-    toolkit::logical_int_view(0, 959, 1279, 0);
-    ASSERT_EQ(store::alloc_event_array_records(2000), 1);
-    store::init_new_seq();
-    echoed.clear();
-    pending_input.clear();
-    engine::midi_out = +[](int b) { echoed.push_back(b); };
-    engine::midi_in = +[] {
-      if (pending_input.empty()) return -1;
-      int b = pending_input.front();
-      pending_input.erase(pending_input.begin());
-      return b;
-    };
-    engine::sync_type = 0;
-    engine::doing_lead_in = 0;
-    ui::midi_thru_mode = 1;
-    record::channel_bump = 0;
-    record::controller_filter = 0;
-    record::reset_collector();
-    ASSERT_EQ(record::allocate_recbuff(), 0);
-    engine::PLAY_RECORD = engine::kRecording;
-    engine::reset_record_counter();
-  }
-  void TearDown() override {
-    engine::PLAY_RECORD = 0;
-    record::free_recbuff();
-    store::free_event_array();
-    engine::midi_out = interface::send_a_byte;
-    engine::midi_in = interface::get_a_byte;
-  }
-  static void in(std::initializer_list<int> bytes) {
-    for (int b : bytes) record::rec_byte(b);
-  }
-  static void ticks(int n) {
-    for (int i = 0; i < n; ++i) {
-      platform::InterruptsOff off;
-      engine::timer_interrupt_handler();
-    }
-  }
-  static std::string stored() { return hex(record::recbuff, record::recbuff_ptr); }
-  static std::string echo() {
-    std::vector<uint8_t> b(echoed.begin(), echoed.end());
-    return hex(b.data(), b.size());
-  }
-  // The take closed and turned into track 1 from `start`.
-  static std::vector<store::event_rec> take(uint32_t start = 0) {
-    record::close_take();
-    engine::rec_start_time = start;
-    EXPECT_EQ(record::check_for_real_data(), 0);
-    EXPECT_EQ(record::convert_rec_to_track(1), 1);
-    const store::track_rec& t = store::sd.tracks[1];
-    return {t.start_td, t.end_td};
-  }
-};
+using namespace record_test;
+using ui_test::kEnter;
 
 TEST_F(Recording, RunningStatusIsStoredAndEchoedWithItsStatus) {
   in({0x90, 0x3C, 0x40, 0x3E, 0x40});
@@ -121,6 +55,35 @@ TEST_F(Recording, TimeStampsAndDurationsComeBack) {
   EXPECT_EQ(t[3].time, 1337u);
   EXPECT_EQ(t[3].duration, 1);
   EXPECT_EQ(store::sd.tracks[1].current_mark, 1);
+}
+
+// A pause takes one 0xF8 per 240 ticks however long it is; a note held
+// past what a duration holds keeps the longest one.
+TEST_F(Recording, PausesOfAnyLengthComeBack) {
+  struct {
+    uint32_t gap;
+    uint16_t duration;
+  } cases[] = {{0, 1},       {239, 239},     {240, 240},     {7679, 7679},
+               {7680, 7680}, {20000, 20000}, {70000, 0xFFFF}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.gap);
+    ASSERT_EQ(record::allocate_recbuff(), 0);
+    engine::reset_record_counter();
+    in({0x90, 0x3C, 0x40});
+    ticks(int(c.gap));
+    in({0x80, 0x3C, 0x00});
+    ticks(int(c.gap));
+    in({0x90, 0x3E, 0x40});
+    const uint32_t stamp = c.gap / 240 + 1;
+    EXPECT_EQ(record::recbuff_ptr, 3 * 4 + 2 * (stamp - 1));
+    EXPECT_EQ(record::recbuff[4 + stamp - 1], c.gap % 240);
+    store::init_new_seq();
+    auto t = take(960);
+    ASSERT_EQ(t.size(), 2u);
+    EXPECT_EQ(t[0].time, 960u);
+    EXPECT_EQ(t[0].duration, c.duration);
+    EXPECT_EQ(t[1].time, 960 + 2 * c.gap);
+  }
 }
 
 TEST_F(Recording, FilteredMessagesLeaveTheTimingWhole) {
@@ -202,20 +165,68 @@ TEST_F(Recording, ExternalStartAndStop) {
   engine::setclockrate(0);
 }
 
+// Control moves recorded in the mixer join the take after the played
+// events; with no array at all the take is converted all the same.
+TEST_F(Recording, MixerMovesJoinTheTake) {
+  in({0x90, 0x3C, 0x40});
+  ticks(50);
+  in({0x80, 0x3C, 0x00});
+  ASSERT_EQ(record::allocate_slider_array(), 0);
+  EXPECT_EQ(record::slider_events[record::slider_array_size - 1].time, 0xFFFFFFFFu);
+  store::now_time = 0;
+  engine::get_main_time();
+  ticks(30);
+  record::record_slider_event(0xB1, 7, 90);
+  ticks(5);
+  record::record_slider_event(0xB1, 10, 20);
+  EXPECT_EQ(record::slider_array_count, 2u);
+  auto t = take();
+  ASSERT_EQ(t.size(), 3u);
+  EXPECT_EQ(t[0].status, 0x90);
+  EXPECT_EQ(t[0].duration, 50);
+  EXPECT_EQ(t[1].time, 30u);
+  EXPECT_EQ(t[1].data1, 7);
+  EXPECT_EQ(t[2].time, 35u);
+  EXPECT_EQ(t[2].data2, 20);
+
+  record::free_slider_array();
+  ASSERT_EQ(record::allocate_recbuff(), 0);
+  in({0x90, 0x40, 0x40});
+  store::init_new_seq();
+  EXPECT_EQ(take().size(), 1u);
+}
+
+// Mixer moves alone are a take only when recorded in the mixer view; a
+// full array keeps what it has.
+TEST_F(Recording, MixerMovesAloneAndAFullArray) {
+  ASSERT_EQ(record::allocate_slider_array(), 0);
+  record::slider_array_size = 2;
+  record::close_take();
+  EXPECT_EQ(record::check_for_real_data(), -1);
+  record::record_slider_event(0xB0, 7, 1);
+  record::record_slider_event(0xB0, 7, 2);  // the last entry: the error box
+  record::record_slider_event(0xB0, 7, 3);  // dropped
+  EXPECT_EQ(record::slider_array_count, 2u);
+  EXPECT_EQ(ran_dry(), 1);
+  EXPECT_EQ(record::check_for_real_data(), -1);
+  core::screen_view = 1;
+  EXPECT_EQ(record::check_for_real_data(), 0);
+  core::screen_view = 0;
+  EXPECT_EQ(record::convert_rec_to_track(1), 1);
+  auto t = events_of(1);
+  ASSERT_EQ(t.size(), 2u);
+  EXPECT_EQ(t[0].data2 + t[1].data2, 1 + 2);
+}
+
 // The dialog starts from the current setting, so OK keeps it.
 TEST_F(Recording, InputBumpDialogKeepsTheSettingOnOk) {
-  toolkit::mouse_reset();
-  toolkit::init_mouse();
   for (int16_t bump : {5, 16, 0}) {
     record::channel_bump = bump;
-    platform::HostEvent enter{};
-    enter.kind = platform::HostEventKind::Key;
-    enter.key = 0x1C0D;
-    enter.time_ms = platform::monotonic_ms();
-    platform::push_host_event(enter);
+    then_key(kEnter);
     record::do_bump();
     EXPECT_EQ(record::channel_bump.load(), bump);
   }
+  EXPECT_EQ(ran_dry(), 0);
 }
 
 // The Record command from start to end on the real clock: lead-in, a note
