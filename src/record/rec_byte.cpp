@@ -134,18 +134,19 @@ void record_event() {
   if ((lead_in || engine::PLAY_RECORD.load(std::memory_order_acquire) >= 2) && recbuff &&
       !recbuff_full_flag.load(rlx) && !check_record_filter(status)) {
     uint32_t ticks = lead_in ? 0 : engine::get_record_counter();
-    // The buffer closes when the entry would leave less than the closing
-    // room; a long pause takes one byte per 240 ticks.
+    // The entry is kept when it fits before the closing bytes; a pause so
+    // long that its 0xF8 run does not fit is where the take ends. Once
+    // less than the closing room is left the take is closed at once, so
+    // the transport stops with the last entry kept.
     uint32_t room = recbuff_size - recbuff_ptr;
-    uint32_t usable = room > kCloseRoom + uint32_t(n) ? room - kCloseRoom - uint32_t(n) : 0;
-    int stamp = put_time_stamp(ticks, recbuff + recbuff_ptr, usable);
-    if (stamp == 0) {
-      close_full();
-    } else {
+    uint32_t fit = room > 2 + uint32_t(n) ? room - 2 - uint32_t(n) : 0;
+    int stamp = put_time_stamp(ticks, recbuff + recbuff_ptr, fit);
+    if (stamp) {
       recbuff_ptr += uint32_t(stamp);
       std::memcpy(recbuff + recbuff_ptr, msg, size_t(n));
       recbuff_ptr += uint32_t(n);
     }
+    if (!stamp || recbuff_size - recbuff_ptr < kCloseRoom) close_full();
   }
 
   if (ui::midi_thru_mode.load(rlx) == 1)

@@ -133,6 +133,8 @@ TEST_F(Recording, ThruWithoutRecordingAndNothingToKeep) {
   EXPECT_EQ(record::check_for_real_data(), -1);
 }
 
+// The take closes with the entry that leaves less than 13 bytes, which is
+// kept; so does a pause whose 0xF8 run cannot fit, without its entry.
 TEST_F(Recording, AFullBufferClosesTheTake) {
   record::recbuff_size = 40;
   int sent = 0;
@@ -141,11 +143,21 @@ TEST_F(Recording, AFullBufferClosesTheTake) {
     ++sent;
   }
   ASSERT_EQ(record::recbuff_full_flag.load(), 1);
-  EXPECT_LE(record::recbuff_ptr, 40u);
-  EXPECT_EQ(record::recbuff[record::recbuff_ptr - 1], 0xFC);
-  EXPECT_EQ(record::recbuff[record::recbuff_ptr - 2], 0x00);
+  EXPECT_EQ(sent, 7);  // 28 bytes leave 12
+  EXPECT_EQ(stored().substr(7 * 12), "00 FC");
+  in({0x90, 0x3E, 0x40});  // after the close: not stored
+  EXPECT_EQ(record::recbuff_ptr, 30u);
   auto t = take();
-  EXPECT_EQ(t.size(), size_t(sent - 1));
+  EXPECT_EQ(t.size(), size_t(sent));
+
+  ASSERT_EQ(record::allocate_recbuff(), 0);
+  record::recbuff_size = 40;
+  engine::reset_record_counter();
+  in({0x90, 0x3C, 0x40});
+  ticks(240 * 40);
+  in({0x90, 0x3E, 0x40});
+  EXPECT_EQ(stored(), "00 90 3C 40 00 FC");
+  EXPECT_EQ(record::recbuff_full_flag.load(), 1);
 }
 
 TEST_F(Recording, ExternalStartAndStop) {
