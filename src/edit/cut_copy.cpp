@@ -1,0 +1,457 @@
+#include "edit/cut_copy.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/messages.h"
+#include "core/orvindal.h"
+#include "edit/undo.h"
+#include "engine/routine2.h"
+#include "engine/sequart.h"
+#include "store/bufmove.h"
+#include "store/debug.h"
+#include "store/goto.h"
+#include "store/report.h"
+#include "store/song.h"
+#include "toolkit/menus.h"
+#include "ui/dialogs.h"
+#include "ui/getflip.h"
+#include "ui/popup.h"
+#include "views/track.h"
+
+namespace edit {
+
+using store::event_rec;
+using store::kNumTracks;
+using store::sd;
+
+copy_buf_node* c_buf_start_ptr = nullptr;
+copy_buf_node* c_buf_ptr = nullptr;
+copy_buf_node* c_buf_event_ptr = nullptr;
+uint32_t num_copy_buf_events = 0;
+uint32_t buffer_time_length = 0;
+
+namespace {
+
+constexpr const char* kModule = "CUT_COPY";
+constexpr const char* kCommands = "DO_POP";
+
+copy_alloc_fn allocator = store::heap_alloc;
+
+struct filter {
+  uint32_t from, thru;
+  int low_note, high_note, low_channel, high_channel;
+
+  bool takes(const event_rec& r) const {
+    if (r.status == store::kEndOfTrack) return false;
+    if ((r.status & 0xF0) == 0x90 && (r.data1 < low_note || r.data1 > high_note)) return false;
+    int channel = r.status & 0x0F;
+    return channel >= low_channel && channel <= high_channel;
+  }
+};
+
+bool acted_on(int track) {
+  return store::selected_tracks[track] != 0 && sd.tracks[track].start_td;
+}
+
+event_rec* first_at_or_after(int track, uint32_t time) {
+  const store::track_rec& t = sd.tracks[track];
+  event_rec* p = t.start_td;
+  while (p != t.end_td && p->time < time) ++p;
+  return p;
+}
+
+// Appends one node; false when the heap cannot hold it.
+bool add_node(int track, const event_rec& r, uint32_t from) {
+  auto* node = static_cast<copy_buf_node*>(allocator(sizeof(copy_buf_node)));
+  if (!node) return false;
+  *node =
+      copy_buf_node{int16_t(track), r.time - from, r.duration, r.status, r.data1, r.data2, nullptr};
+  c_buf_event_ptr = node;
+  if (c_buf_ptr)
+    c_buf_ptr->next = node;
+  else
+    c_buf_start_ptr = node;
+  c_buf_ptr = node;
+  ++num_copy_buf_events;
+  return true;
+}
+
+void copy_failed() {
+  core::msg_copy_alloc_err();
+  clear_copy_buffer();
+}
+
+// A note name of the dialogs as its number: the names as the dialog
+// lists them, or as the status area spells them in the song's key.
+int note_number(const char* text) {
+  while (*text == ' ') ++text;
+  size_t len = std::strlen(text);
+  while (len && text[len - 1] == ' ') --len;
+  auto same = [&](const char* name) {
+    return name && std::strlen(name) == len && strncasecmp(name, text, len) == 0;
+  };
+  for (int n = 0; n < 128; ++n)
+    if (same(ui::note_table2[n + 1]) || same(engine::note_table2[n + 1])) return n;
+  return -1;
+}
+
+// A channel field's 1..16 as 0..15; -1 when it is not one.
+int channel_number(const char* text) {
+  char* end;
+  long v = std::strtol(text, &end, 10);
+  while (*end == ' ') ++end;
+  if (end == text || *end || v < 1 || v > 16) return -1;
+  return int(v - 1);
+}
+
+// The From, Thru, note and channel fields of the Copy or Cut dialog.
+bool read_range(const char* from_text, const char* thru_text, const char* low_note_text,
+                const char* high_note_text, const char* low_chan_text, const char* high_chan_text,
+                filter& f) {
+  f.from = store::edit_time(from_text);
+  f.thru = store::edit_time(thru_text);
+  if (f.from == store::kNoTime || f.thru == store::kNoTime) {
+    store::report.msg_general_err(kCommands, __LINE__);
+    return false;
+  }
+  f.low_note = note_number(low_note_text);
+  f.high_note = note_number(high_note_text);
+  if (f.low_note < 0 || f.high_note < 0) {
+    store::report.msg_general_err(kCommands, __LINE__);
+    return false;
+  }
+  f.low_channel = channel_number(low_chan_text);
+  f.high_channel = channel_number(high_chan_text);
+  if (f.low_channel < 0 || f.high_channel < 0) {
+    store::report.msg_general_err(kCommands, __LINE__);
+    return false;
+  }
+  return true;
+}
+
+// Records go into the array in batches, each batch one block move instead
+// of one per record.
+constexpr uint32_t kBatch = 256;
+
+// Puts `nodes` of the buffer into `track`, from `place` on one after
+// another (insert) or each at its time (merge). 0, or -1 when the array
+// ran full.
+int put_nodes(const copy_buf_node*& node, uint32_t at, int track, bool per_source_track, bool merge,
+              event_rec*& place) {
+  event_rec batch[kBatch];
+  uint32_t n = 0;
+  int source = node->track;
+  while (node && n < kBatch && (!per_source_track || node->track == source)) {
+    batch[n++] =
+        event_rec{at + node->offset, node->duration, node->status, node->data1, node->data2};
+    node = node->next;
+  }
+  if (merge) return store::merge_events(batch, n, track);
+  if (store::insert_events(place, batch, n, track) == -1) return -1;
+  place += n;
+  return 0;
+}
+
+// The preparation of one target track of a paste in insert or replace
+// mode; false when the track could not be made. `merge` becomes true when
+// the track's data ends before the paste time.
+bool prepare_track(int track, uint32_t at, int mode, bool& merge) {
+  if (!sd.tracks[track].start_td) {
+    if (store::create_new_track(track) != 0) return false;
+    undo_delete_track_num[track] = 1;
+  }
+  merge = mode == kPasteMerge;
+  if (merge) return true;
+  if (first_at_or_after(track, at) == sd.tracks[track].end_td) {
+    merge = true;
+    return true;
+  }
+  if (mode == kPasteReplace) {
+    uint64_t last = uint64_t(at) + buffer_time_length;
+    store::delete_block_in_track(at, uint32_t(std::min<uint64_t>(last, UINT32_MAX)), track);
+  } else if (buffer_time_length) {
+    store::slide_a_track(int32_t(std::min<uint32_t>(buffer_time_length, INT32_MAX)), at, UINT32_MAX,
+                         track);
+  }
+  return true;
+}
+
+bool valid_target(int track) {
+  return track >= 1 && track < kNumTracks;
+}
+
+}  // namespace
+
+void set_copy_allocator(copy_alloc_fn fn) {
+  allocator = fn ? fn : store::heap_alloc;
+}
+
+uint32_t copy_buffer_events() {
+  return num_copy_buf_events;
+}
+
+void clear_copy_buffer() {
+  copy_buf_node* p = c_buf_start_ptr;
+  while (p) {
+    copy_buf_node* next = p->next;
+    store::heap_free(p);
+    p = next;
+  }
+  c_buf_start_ptr = c_buf_ptr = c_buf_event_ptr = nullptr;
+  num_copy_buf_events = 0;
+  buffer_time_length = 0;
+}
+
+void reset_cut_paste_defaults() {
+  std::strcpy(ui::copy_note_low, "C-2");
+  std::strcpy(ui::copy_note_high, "G8");
+  std::strcpy(ui::copy_chan_low, " 1");
+  std::strcpy(ui::copy_chan_high, "16");
+  std::strcpy(ui::cut_note_low, "C-2");
+  std::strcpy(ui::cut_note_high, "G8");
+  std::strcpy(ui::cut_chan_low, " 1");
+  std::strcpy(ui::cut_chan_high, "16");
+  std::strcpy(ui::paste_reps, "1");
+  ui::paste_align = 1;
+  ui::paste_original = 1;
+  ui::paste_current = 0;
+  ui::paste_insert = 1;
+  ui::paste_merge = 0;
+  ui::paste_replace = 0;
+}
+
+int copy_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low_channel,
+              int high_channel) {
+  const filter f{from, thru, low_note, high_note, low_channel, high_channel};
+  clear_copy_buffer();
+  store::get_active_tracks();
+  uint32_t largest = from;
+  for (int track = 1; track < kNumTracks; ++track) {
+    if (!acted_on(track)) continue;
+    const store::track_rec& t = sd.tracks[track];
+    for (const event_rec* p = first_at_or_after(track, from); p != t.end_td && p->time <= thru;
+         ++p) {
+      if (!f.takes(*p)) continue;
+      if (!add_node(track, *p, from)) {
+        copy_failed();
+        engine::disp_buffer_size();
+        return -1;
+      }
+      largest = std::max(largest, p->time);
+    }
+  }
+  engine::disp_buffer_size();
+  buffer_time_length = num_copy_buf_events ? largest - from : 0;
+  return 1;
+}
+
+int cut_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low_channel,
+             int high_channel, int delete_hole) {
+  if (undo_copy_all(1) == 0) return 0;
+  set_undo_menu("CUT");
+  const filter f{from, thru, low_note, high_note, low_channel, high_channel};
+  clear_copy_buffer();
+  store::get_active_tracks();
+  uint32_t largest = from;
+  bool failed = false;
+  for (int track = 1; track < kNumTracks && !failed; ++track) {
+    if (!acted_on(track)) continue;
+    const store::track_rec& t = sd.tracks[track];
+    event_rec* p = first_at_or_after(track, from);
+    while (p != t.end_td && p->time <= thru) {
+      if (!f.takes(*p)) {
+        ++p;
+        continue;
+      }
+      // A run of taken records leaves the track in one move.
+      event_rec* run = p;
+      while (p != t.end_td && p->time <= thru && f.takes(*p)) {
+        if (!add_node(track, *p, from)) {
+          failed = true;
+          break;
+        }
+        largest = std::max(largest, p->time);
+        ++p;
+      }
+      uint32_t taken = uint32_t(p - run);
+      store::delete_events(run, taken, track);
+      p = run;
+      if (failed) break;
+    }
+    views::show_num_events(track, core::dflt_fh);
+    if (p == t.end_td) store::reset_eot(track);
+  }
+  if (failed) {
+    // What was deleted stays deleted; Undo brings it back.
+    copy_failed();
+  } else if (delete_hole && thru >= from) {
+    uint64_t length = uint64_t(thru) - from + 1;
+    for (int track = 1; track < kNumTracks; ++track) {
+      if (!acted_on(track)) continue;
+      if (length > uint64_t(INT32_MAX)) {
+        store::report.beep_it();
+        break;
+      }
+      store::slide_a_track(-int32_t(length), from, UINT32_MAX, track);
+    }
+  }
+  buffer_time_length = num_copy_buf_events ? largest - from : 0;
+  store::find_highest_time();
+  store::testall("Cut_data", kModule, 298);
+  return failed ? -1 : 1;
+}
+
+int paste_to_original_tracks(uint32_t at, int mode) {
+  if (!c_buf_start_ptr) {
+    core::msg_no_buffer_data();
+    return -1;
+  }
+  bool merge[kNumTracks] = {};
+  bool prepared[kNumTracks] = {};
+  for (const copy_buf_node* n = c_buf_start_ptr; n; n = n->next) {
+    int track = n->track;
+    if (!valid_target(track)) {
+      store::report.msg_general_err(kModule, __LINE__);
+      return -1;
+    }
+    if (prepared[track]) continue;
+    prepared[track] = true;
+    if (!prepare_track(track, at, mode, merge[track])) return -1;
+  }
+  const copy_buf_node* node = c_buf_start_ptr;
+  int track = -1;
+  event_rec* place = nullptr;
+  while (node) {
+    if (node->track != track) {
+      track = node->track;
+      place = first_at_or_after(track, at);
+    }
+    if (put_nodes(node, at, track, true, merge[track], place) == -1) return -1;
+  }
+  store::find_highest_time();
+  return 0;
+}
+
+int paste_to_one_track(uint32_t at, int mode, int track) {
+  if (!valid_target(track)) {
+    store::report.msg_general_err(kModule, __LINE__);
+    return -1;
+  }
+  if (!c_buf_start_ptr) {
+    core::msg_no_buffer_data();
+    return -1;
+  }
+  bool merge = false;
+  if (!prepare_track(track, at, mode, merge)) return -1;
+  event_rec* place = first_at_or_after(track, at);
+  const copy_buf_node* node = c_buf_start_ptr;
+  while (node)
+    if (put_nodes(node, at, track, false, merge, place) == -1) return -1;
+  store::find_highest_time();
+  return 0;
+}
+
+int paste_data(uint32_t at, int repetitions, int align, int type, int mode) {
+  repetitions = std::clamp(repetitions, 1, 99);
+  if (uint64_t(repetitions) * num_copy_buf_events >= uint64_t(store::data_end - sd.next_free)) {
+    core::msg_paste_out_of_range_err();
+    store::testall("Paste_data", kModule, 323);
+    return 0;
+  }
+  uint32_t step = buffer_time_length;
+  if (align && store::tpm) {
+    step = (buffer_time_length / store::tpm + 1) * store::tpm;
+    at = at / store::tpm * store::tpm;
+  }
+
+  // The tracks the paste changes are saved along with the marked ones,
+  // so that Undo brings back a source track that is no longer marked.
+  uint8_t marks[kNumTracks];
+  std::memcpy(marks, store::selected_tracks, sizeof marks);
+  if (type == kPasteCurrent) {
+    if (valid_target(store::current_track)) store::selected_tracks[store::current_track] |= 4;
+  } else {
+    for (const copy_buf_node* n = c_buf_start_ptr; n; n = n->next)
+      if (valid_target(n->track)) store::selected_tracks[n->track] |= 4;
+  }
+  undo_clear_all();
+  int saved = undo_copy_all(1);
+  std::memcpy(store::selected_tracks, marks, sizeof marks);
+  if (saved == 0) return 0;
+  set_undo_menu("PASTE");
+
+  for (int i = 0; i < repetitions; ++i) {
+    if (uint64_t(at) + buffer_time_length >= UINT32_MAX) {
+      store::report.beep_it();  // past the last time a song can hold
+      return -1;
+    }
+    int done = type == kPasteCurrent ? paste_to_one_track(at, mode, store::current_track)
+                                     : paste_to_original_tracks(at, mode);
+    if (done == -1) return -1;
+    at += step;
+  }
+  return 1;
+}
+
+void do_copy() {
+  toolkit::clear_menus();
+  store::time_to_char(store::from_time, ui::copy_from);
+  store::time_to_char(store::thru_time, ui::copy_thru);
+  if (ui::get_from_popup(700, 500, "Copy Data", 2, ui::copy_struct, 7) != 1) return;
+  core::msg_copying();
+  filter f;
+  if (read_range(ui::copy_from, ui::copy_thru, ui::copy_note_low, ui::copy_note_high,
+                 ui::copy_chan_low, ui::copy_chan_high, f))
+    copy_data(f.from, f.thru, f.low_note, f.high_note, f.low_channel, f.high_channel);
+  core::clear_message();
+}
+
+void do_cut() {
+  toolkit::clear_menus();
+  store::time_to_char(store::from_time, ui::cut_from);
+  store::time_to_char(store::thru_time, ui::cut_thru);
+  if (ui::get_from_popup(700, 650, "Cut Data", 2, ui::cut_struct, 10) != 1) return;
+  core::msg_cutting();
+  filter f;
+  if (!read_range(ui::cut_from, ui::cut_thru, ui::cut_note_low, ui::cut_note_high, ui::cut_chan_low,
+                  ui::cut_chan_high, f)) {
+    core::clear_message();
+    return;
+  }
+  int done = cut_data(f.from, f.thru, f.low_note, f.high_note, f.low_channel, f.high_channel,
+                      ui::cut_delete_hole);
+  core::clear_message();
+  if (done == 0) return;
+  store::report.draw_screen();
+  engine::disp_buffer_size();
+  store::report.show_used();
+  store::testall("do cut", kCommands, 1838);
+}
+
+void do_paste() {
+  toolkit::clear_menus();
+  store::time_to_char(store::now_time, ui::paste_time);
+  if (ui::get_from_popup(800, 650, "Paste Data", 2, ui::paste_struct, 10) != 1) return;
+  core::msg_pasting();
+  uint32_t at = store::edit_time(ui::paste_time);
+  char* end;
+  long reps = std::strtol(ui::paste_reps, &end, 10);
+  if (at == store::kNoTime || end == ui::paste_reps || reps < 1 || reps > 99) {
+    store::report.msg_general_err(kCommands, __LINE__);
+    core::clear_message();
+    return;
+  }
+  int type = ui::paste_current ? kPasteCurrent : kPasteOriginal;
+  int mode = ui::paste_merge ? kPasteMerge : ui::paste_replace ? kPasteReplace : kPasteInsert;
+  paste_data(at, int(reps), ui::paste_align, type, mode);
+  core::clear_message();
+  store::report.draw_screen();
+  store::report.show_used();
+}
+
+}  // namespace edit
