@@ -282,6 +282,34 @@ TEST_F(RecordByHand, ACountInOfOneMeasureAndWhatIsPlayedIntoIt) {
   EXPECT_EQ(record::slider_events, nullptr);
 }
 
+// Stopped during the count-in: with nothing played there is no take to
+// ask about; a note played into it is a take at the start.
+TEST_F(RecordByHand, StoppedDuringTheCountIn) {
+  for (bool played : {false, true}) {
+    SCOPED_TRACE(played);
+    store::init_new_seq();
+    tick_no = 0;
+    if (played) then_key(kEnter);
+    start();
+    ASSERT_TRUE(eventually([] { return engine::doing_lead_in.load() == 1; }));
+    tick_to(150);
+    if (played) tick({0x90, 0x3C, 0x40});
+    tick_to(200);
+    stop_and_wait();
+    EXPECT_EQ(engine::doing_lead_in.load(), 0);
+    EXPECT_EQ(engine::PLAY_RECORD.load(), 0);
+    EXPECT_TRUE(steps().empty());
+    EXPECT_EQ(ran_dry(), 0);
+    EXPECT_EQ(record::recbuff, nullptr);
+    auto t = events_of(1);
+    ASSERT_EQ(t.size(), played ? 1u : 0u);
+    if (played) {
+      EXPECT_EQ(t[0].time, 0u);
+      EXPECT_EQ(t[0].duration, 1);
+    }
+  }
+}
+
 // Kept, and "Place in next empty track" chosen: the other track is
 // switched on for playing and its row redrawn with its count, the song
 // rewound.
