@@ -1,0 +1,254 @@
+#include "core/player.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+
+#include "core/setupfile.h"
+#include "engine/ctimer.h"
+#include "engine/midiplay.h"
+#include "files/file_io.h"
+#include "files/report.h"
+#include "interface/intrface.h"
+#include "platform/console.h"
+#include "platform/video_host.h"
+#include "store/goto.h"
+#include "store/report.h"
+#include "store/song.h"
+#include "toolkit/gfx.h"
+#include "ui/kb_mse.h"
+
+namespace core {
+
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+// Set by the signal handler, taken by the foreground between the
+// transport's polls; a lock-free atomic is all a handler may touch.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void on_stop_signal(int sig) {
+  stop_signal.store(sig, std::memory_order_relaxed);
+}
+
+struct saved_handlers {
+  void (*int_handler)(int);
+  void (*term_handler)(int);
+};
+
+saved_handlers catch_stop_signals() {
+  stop_signal.store(0, std::memory_order_relaxed);
+  return {std::signal(SIGINT, on_stop_signal), std::signal(SIGTERM, on_stop_signal)};
+}
+
+void restore_stop_signals(const saved_handlers& h) {
+  std::signal(SIGINT, h.int_handler == SIG_ERR ? SIG_DFL : h.int_handler);
+  std::signal(SIGTERM, h.term_handler == SIG_ERR ? SIG_DFL : h.term_handler);
+}
+
+// Any message box while the song loads means the song cannot be played:
+// each prints as it would with no screen and is remembered.
+bool load_failed;
+files::reporter files_defaults;
+store::reporter store_defaults;
+
+void fail_smf_open(const char* p) {
+  load_failed = true;
+  files_defaults.msg_smf_open_err(p);
+}
+void fail_smf_format() {
+  load_failed = true;
+  files_defaults.msg_smf_format_err();
+}
+void fail_sempte() {
+  load_failed = true;
+  files_defaults.msg_sempte_err();
+}
+void fail_trk_mem() {
+  load_failed = true;
+  files_defaults.msg_trk_mem_alloc_err();
+}
+void fail_track_open() {
+  load_failed = true;
+  files_defaults.msg_smf_open_track_err();
+}
+void fail_open(const char* p) {
+  load_failed = true;
+  files_defaults.msg_file_open_err(p);
+}
+void fail_read() {
+  load_failed = true;
+  files_defaults.msg_file_read_err();
+}
+void fail_array() {
+  load_failed = true;
+  store_defaults.msg_out_of_array_err();
+}
+void fail_general(const char* s, int l) {
+  load_failed = true;
+  store_defaults.msg_general_err(s, l);
+}
+void fail_debug(const char* t, const char* s, int l) {
+  load_failed = true;
+  store_defaults.msg_debug_err(t, s, l);
+}
+
+void install_load_reporters() {
+  files::reset_report();
+  store::reset_report();
+  files_defaults = files::report;
+  store_defaults = store::report;
+  files::reporter& f = files::report;
+  f.msg_smf_open_err = fail_smf_open;
+  f.msg_smf_format_err = fail_smf_format;
+  f.msg_sempte_err = fail_sempte;
+  f.msg_trk_mem_alloc_err = fail_trk_mem;
+  f.msg_smf_open_track_err = fail_track_open;
+  f.msg_file_open_err = fail_open;
+  f.msg_file_read_err = fail_read;
+  store::report.msg_out_of_array_err = fail_array;
+  store::report.msg_general_err = fail_general;
+  store::report.msg_debug_err = fail_debug;
+  load_failed = false;
+}
+
+bool load_song(const char* song) {
+  install_load_reporters();
+  store::FILE_LOADED = 0;  // nothing to lose, so no question
+  bool ok = files::load(song) == 1 && !load_failed;
+  files::reset_report();
+  store::reset_report();
+  return ok;
+}
+
+// The start-up report of an interface that cannot be set up, without its
+// question: there is nobody to answer it.
+void report_interface_error() {
+  const interface::setup_rec& s = interface::surec;
+  std::fprintf(stderr, "MIDI Interface Error\nCheck that MIDI Interface is properly installed\n\n");
+  std::fprintf(stderr, "Interface: %s\n", s.interface);
+  if (interface::interface_problem()[0])
+    std::fprintf(stderr, "%s\n", interface::interface_problem());
+}
+
+// The status line: where the song is, how long it has played, and how long
+// it lasts at its tempo. Rewritten in place on a terminal, a line a second
+// elsewhere.
+struct status_line {
+  bool terminal = false;
+  clock_type::time_point started, last_shown;
+  double song_seconds = 0;
+  int width = 0;
+} status;
+
+double song_length_seconds() {
+  uint32_t divisor = engine::clock_divisor_for(120, store::sd.tempo);
+  divisor = std::min<uint32_t>(divisor ? divisor : 65536, 65536);
+  return double(store::sd.highest_time) * divisor / 1193182.0;
+}
+
+// Minutes and seconds: "01:23" for the time played, "2:41" for the length.
+void mm_ss(double seconds, bool padded, char (&text)[48]) {
+  long s = seconds > 0 ? long(seconds) : 0;
+  if (padded)
+    std::snprintf(text, sizeof text, "%02ld:%02ld", s / 60, s % 60);
+  else
+    std::snprintf(text, sizeof text, "%ld:%02ld", s / 60, s % 60);
+}
+
+void show_status(bool final_line) {
+  char where[store::kTimeTextSize], played[48], total[48], line[160];
+  store::time_to_char(store::now_time, where);
+  double elapsed = std::chrono::duration<double>(clock_type::now() - status.started).count();
+  mm_ss(elapsed, true, played);
+  mm_ss(status.song_seconds + 0.5, false, total);
+  int n = std::snprintf(line, sizeof line, "%s  %s  (of %s)", where, played, total);
+  if (status.terminal) {
+    // Pads over a longer line shown before.
+    std::printf("\r%-*s", status.width, line);
+    status.width = std::max(status.width, n);
+    if (final_line) std::printf("\n");
+  } else {
+    std::printf("%s\n", line);
+  }
+  std::fflush(stdout);
+}
+
+// Each pass of the transport's loop: a break signal stops the play as the
+// Stop command would, and the status line keeps up now and then.
+void follow_events(bool) {
+  if (stop_signal.load(std::memory_order_relaxed)) engine::request_stop();
+  auto now = clock_type::now();
+  auto every = status.terminal ? std::chrono::milliseconds(250) : std::chrono::milliseconds(1000);
+  if (now - status.last_shown >= every) {
+    status.last_shown = now;
+    show_status(false);
+  }
+}
+
+}  // namespace
+
+int play_song(const char* song) {
+  // Never a window, whatever the environment says.
+  platform::video_set_headless(true);
+  switch (read_setup_file()) {
+    case -1:
+      std::fprintf(
+          stderr, "File not found - orviset.dat\nCheck that this file is in Orvindale directory\n");
+      return 1;
+    case -2:
+      std::fprintf(stderr, "Error reading orviset.dat\n");
+      return 1;
+  }
+  saved_handlers handlers = catch_stop_signals();
+  int result = 1;
+  if (!store::alloc_event_array()) {
+    std::fprintf(stderr, "orvindale: not enough memory for the event array\n");
+    restore_stop_signals(handlers);
+    return 1;
+  }
+  if (!load_song(song)) {
+    store::free_event_array();
+    restore_stop_signals(handlers);
+    return 1;
+  }
+  int font = 0;
+  if (interface::set_up_interface() != 1) {
+    report_interface_error();
+  } else if ((font = toolkit::set_video_mode()) == 0) {
+    std::fprintf(stderr, "Invalid video configuration\n");
+  } else {
+    toolkit::logical_int_view(0, 959, 1279, 0);
+    engine::clock_init();
+    engine::PLAY_RECORD = 0;
+    engine::METRO = 0;
+    engine::reset_hooks();
+    engine::hooks.follow_events = follow_events;
+    // The end stays on the status line rather than going back to the start.
+    ui::auto_rewind = 0;
+    store::now_time = 0;
+
+    status.terminal = platform::stdout_is_terminal();
+    status.started = status.last_shown = clock_type::now();
+    status.song_seconds = song_length_seconds();
+    if (!stop_signal.load(std::memory_order_relaxed)) {
+      show_status(false);
+      engine::play_track(font, 1);
+      show_status(true);
+    }
+    engine::reset_hooks();
+    result = 0;
+  }
+  interface::close_midi_interface();
+  engine::clock_end();
+  toolkit::screen(0);
+  store::free_event_array();
+  restore_stop_signals(handlers);
+  return result;
+}
+
+}  // namespace core

@@ -1,0 +1,197 @@
+#!/usr/bin/env bash
+# `orvindale --play`: the real program playing songs to the end and being
+# stopped by signals, through a capture file, a pty as COM1 and the built-in
+# synthesizer rendering to a WAV file; and its failures.
+set -uo pipefail
+prog=$(realpath "$1")
+data=$(realpath "$2")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+export SDL_AUDIODRIVER=dummy
+unset ORVINDALE_VIDEO  # --play must do without a window by itself
+fail=0
+ok() { echo "ok   $1"; }
+bad() { echo "FAIL $1"; shift; [ $# -gt 0 ] && printf '%s\n' "$@"; fail=1; }
+
+# A Standard MIDI File, format 0, 120 ticks a quarter, tempo 120: NOTES
+# notes a beat apart cycling over channels 1..3, each lasting HOLD beats.
+write_song() {  # file notes hold
+  python3 - "$@" <<'PY'
+import struct, sys
+path, notes, hold = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+ev = [(0, b'\xff\x51\x03\x07\xa1\x20')]
+for i in range(notes):
+    ch, key = i % 3, 60 + i % 12
+    ev.append((i * 120, bytes([0x90 | ch, key, 100])))
+    ev.append((i * 120 + hold * 120 - 10, bytes([0x80 | ch, key, 0])))
+ev.sort(key=lambda e: e[0])
+def vlq(n):
+    out = [n & 0x7F]
+    n >>= 7
+    while n:
+        out.insert(0, 0x80 | (n & 0x7F))
+        n >>= 7
+    return bytes(out)
+body, now = b'', 0
+for t, msg in ev:
+    body += vlq(t - now) + msg
+    now = t
+body += b'\x00\xff\x2f\x00'
+open(path, 'wb').write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, 120) +
+                       b'MTrk' + struct.pack('>I', len(body)) + body)
+PY
+}
+
+# Checks a capture: every note-on ended, all-notes-off and pedal-off on the
+# 16 channels once the notes are done. Prints the number of notes and the
+# seconds from the first note-on to the last.
+check_capture() {  # file
+  python3 - "$1" <<'PY'
+import sys
+held, ons, first, last, tail = {}, 0, None, None, []
+for line in open(sys.argv[1]):
+    t, *b = line.split()
+    t, b = float(t), [int(x, 16) for x in b]
+    kind = b[0] & 0xF0
+    if kind in (0x80, 0x90) and len(b) == 3:
+        k = (b[0] & 0x0F, b[1])
+        if kind == 0x90 and b[2] > 0:
+            ons += 1
+            first = t if first is None else first
+            last = t
+            held[k] = held.get(k, 0) + 1
+        else:
+            held[k] = held.get(k, 0) - 1
+            if held[k] < 0: sys.exit('note-off without note-on: %s' % line.strip())
+    elif kind == 0xB0:
+        tail.append((b[0] & 0x0F, b[1], b[2]))
+stuck = [k for k, n in held.items() if n]
+if stuck: sys.exit('notes left on: %s' % stuck)
+for ch in range(16):
+    for c in (0x7B, 0x40):
+        if (ch, c, 0) not in tail: sys.exit('no controller %d off on channel %d' % (c, ch + 1))
+print(ons, '%.3f' % ((last or 0) - (first or 0)))
+PY
+}
+
+cp "$data/orviset.dat" .
+
+# To the end: 5 notes a beat apart at 120 beats a minute, so the last one
+# starts 2 seconds after the first.
+write_song short.mid 5 1
+out=$(ORVINDALE_MIDI=capture:short.txt timeout 20 "$prog" --play short.mid </dev/null 2>err.txt); st=$?
+if [ $st -ne 0 ]; then
+  bad "play to the end: status $st" "$(cat err.txt)"
+elif ! got=$(check_capture short.txt); then
+  bad "play to the end: $got" "$(cat short.txt)"
+else
+  read -r notes span <<<"$got"
+  if [ "$notes" = 5 ] && python3 -c "import sys; sys.exit(not 1.95 <= $span <= 2.2)"; then
+    ok "play to the end ($notes notes over ${span}s)"
+  else
+    bad "play to the end: $notes notes over ${span}s"
+  fi
+fi
+# The status line ends at the song's end, measure 2, beat 1, tick 110 (the
+# clock may have run a tick or two past it).
+case "$out" in
+  *"   1:01:000  00:00  (of 0:02)"*"   2:01:11"[0-9]"  00:02  (of 0:02)") ok "status lines" ;;
+  *) bad "status lines" "$out" ;;
+esac
+
+# Ctrl-C and SIGTERM in the middle of a long song with notes held across the
+# stop: a quick end, status 0, the held notes ended and everything silenced.
+write_song long.mid 60 3
+for sig in INT TERM; do
+  rm -f long.txt
+  ORVINDALE_MIDI=capture:long.txt timeout 40 "$prog" --play long.mid </dev/null >/dev/null 2>err.txt &
+  pid=$!
+  for _ in $(seq 100); do
+    n=$(grep -c ' 9. .. 64' long.txt 2>/dev/null)
+    [ "${n:-0}" -ge 3 ] && break
+    kill -0 $pid 2>/dev/null || break
+    sleep 0.1
+  done
+  start=$(date +%s%N)
+  kill -$sig $pid
+  wait $pid; st=$?
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  if [ $st -ne 0 ]; then
+    bad "SIG$sig: status $st" "$(cat err.txt)"
+  elif [ $ms -gt 1500 ]; then
+    bad "SIG$sig: took ${ms} ms to stop"
+  elif ! got=$(check_capture long.txt); then
+    bad "SIG$sig: $got" "$(cat long.txt)"
+  elif [ "${got%% *}" -ge 60 ]; then
+    bad "SIG$sig: the whole song played"
+  else
+    ok "SIG$sig stops the play (${got%% *} notes, ${ms} ms)"
+  fi
+done
+
+# Failures: a message on standard error, a non-zero status, no question.
+expect_failure() {  # name, expected message, command...
+  local name=$1 want=$2
+  shift 2
+  err=$("$@" </dev/null 2>&1 >/dev/null); st=$?
+  case "$err" in
+    *"$want"*) [ $st -ne 0 ] && ok "$name" || bad "$name: status 0" ;;
+    *) bad "$name: status $st" "$err" ;;
+  esac
+}
+expect_failure "missing song" "SMF Open Error - nothere.mid" timeout 20 "$prog" --play nothere.mid
+echo 'not a song' > junk.kmf
+expect_failure "unreadable song" "Error reading file" timeout 20 "$prog" --play junk.kmf
+mkdir nosetup
+expect_failure "no setup file" "File not found - orviset.dat" \
+  env -C nosetup timeout 20 "$prog" --play ../short.mid
+mkdir serial
+sed '2s/.*/Serial Synth\r/; 5s/.*/COM1\r/' "$data/orviset.dat" > serial/orviset.dat
+expect_failure "interface that cannot be set up" "MIDI Interface Error" \
+  env -C serial ORVINDALE_COM1=/nonexistent/tty timeout 20 "$prog" --play ../short.mid
+
+# Through a pty standing for COM1 with the Serial Synth: the bytes on the
+# wire hold the notes and, at the end, controller 123 on every channel.
+if python3 - "$prog" <<'PY'
+import os, pty, subprocess, sys, time
+master, slave = pty.openpty()
+name = os.ttyname(slave)
+env = dict(os.environ, ORVINDALE_COM1=name)
+p = subprocess.Popen([sys.argv[1], '--play', '../short.mid'], cwd='serial', env=env,
+                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+os.set_blocking(master, False)
+got, end = b'', time.time() + 20
+while time.time() < end:
+    try:
+        got += os.read(master, 4096)
+    except BlockingIOError:
+        if p.poll() is not None:
+            break
+        time.sleep(0.01)
+rc = p.wait(timeout=10)
+ons = got.count(b'\x90\x3c\x64') + got.count(b'\x91\x3d\x64') + got.count(b'\x92\x3e\x64')
+offs = sum(got.count(bytes([0xB0 | ch, 0x7B, 0])) for ch in range(16))
+print('pty: status %d, %d bytes, %d note-ons, %d all-notes-off' % (rc, len(got), ons, offs))
+sys.exit(0 if rc == 0 and ons == 3 and offs == 16 else 1)
+PY
+then ok "play through a pty as COM1"; else bad "play through a pty as COM1"; fi
+
+# The built-in synthesizer rendering to a file: sound, not silence.
+if [ -f /usr/share/sounds/sf2/default-GM.sf2 ] || [ -n "${ORVINDALE_SOUNDFONT:-}" ]; then
+  st=0
+  ORVINDALE_MIDI=synth:song.wav timeout 30 "$prog" --play short.mid </dev/null >/dev/null 2>err.txt || st=$?
+  if [ $st -eq 0 ] && python3 - song.wav <<'PY'
+import array, sys, wave
+w = wave.open(sys.argv[1])
+frames = w.readframes(w.getnframes())
+assert w.getsampwidth() == 2, w.getsampwidth()
+peak = max(abs(s) for s in array.array('h', frames)) if frames else 0
+seconds = w.getnframes() / w.getframerate()
+print('wav: %.2f s, peak %d' % (seconds, peak))
+sys.exit(0 if peak > 1000 and seconds >= 2.0 else 1)
+PY
+  then ok "play into a WAV file"; else bad "play into a WAV file: status $st" "$(cat err.txt)"; fi
+fi
+
+exit $fail
