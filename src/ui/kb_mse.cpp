@@ -34,7 +34,7 @@ using toolkit::kItemDisabled;
 using toolkit::kItemSeparator;
 using toolkit::pd_menu_rec;
 
-int16_t midi_thru_mode = 1;
+std::atomic<int16_t> midi_thru_mode{1};
 int16_t auto_rewind = 1;
 
 // Alt+letter opening keys: the scan code in the high byte.
@@ -808,7 +808,7 @@ void disable_enable_menus() {
 }
 
 void set_midi_thru() {
-  midi_thru_mode = !midi_thru_mode;
+  midi_thru_mode.store(!midi_thru_mode.load(std::memory_order_relaxed), std::memory_order_relaxed);
   choices[kMidiThruItem].flags ^= kItemChecked;
   toolkit::set_root_menu(&root_menu);
 }

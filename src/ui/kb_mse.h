@@ -1,5 +1,6 @@
 // Menus, hot keys and mouse clicks to commands.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "toolkit/menus.h"
@@ -50,7 +51,8 @@ void disable_enable_menus();
 void set_midi_thru();
 void set_auto_rewind();
 
-extern int16_t midi_thru_mode;
+// Read by the recorder in the tick, set by the menu.
+extern std::atomic<int16_t> midi_thru_mode;
 extern int16_t auto_rewind;
 
 }  // namespace ui
