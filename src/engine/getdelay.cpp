@@ -120,20 +120,21 @@ int32_t getdelay() {
 
   const store::track_rec& tr = store::sd.tracks[track];
   event_rec e = *tp;
-  if (tr.channel != 0 && e.status != store::kEndOfTrack)
-    e.status = uint8_t((e.status & 0xF0) | ((tr.channel - 1) & 0x0F));
+  const int16_t channel = tick_setting(tr.channel);
+  if (channel != 0 && e.status != store::kEndOfTrack)
+    e.status = uint8_t((e.status & 0xF0) | ((channel - 1) & 0x0F));
   const uint8_t kind = e.status & 0xF0;
   const int ch = e.status & 0x0F;
 
   if (kind == 0x90 && e.data2 > 0 && off_stack_count < kOffStackSize) {
-    e.data1 = clamp_u8(e.data1 + tr.transpose, 0, 126);
-    e.data2 = clamp_u8(e.data2 + tr.velocity, 1, 127);
+    e.data1 = clamp_u8(e.data1 + tick_setting(tr.transpose), 0, 126);
+    e.data2 = clamp_u8(e.data2 + tick_setting(tr.velocity), 1, 127);
     push_note_off(event_rec{e.time + e.duration, 0, e.status, e.data1, 0});
   }
 
   const event_rec placeholder{uint32_t(delay), 0, 0x90, 0, 0};
-  bool muted =
-      e.status != store::kEndOfTrack && (store::tc[track].play != 1 || store::ssc[ch].play != 1);
+  bool muted = e.status != store::kEndOfTrack &&
+               (tick_setting(store::tc[track].play) != 1 || tick_setting(store::ssc[ch].play) != 1);
   bool silent = muted;
   if (muted) {
     e = placeholder;

@@ -39,6 +39,18 @@ extern led_flag ledf[16];
 // for the mixer to redraw (it clears the word).
 extern std::atomic<int16_t> vol_change[16], pan_change[16], chorus_change[16], reverb_change[16];
 
+// Track settings the scheduler reads at each step: a settings row's and a
+// channel strip's play state, and the track table's channel, transpose and
+// velocity. The track sheet changes them while the transport runs, so both
+// sides reach these particular fields as relaxed atomics; everything else in
+// the rows stays plain.
+inline int16_t tick_setting(const int16_t& field) {
+  return std::atomic_ref<int16_t>(const_cast<int16_t&>(field)).load(std::memory_order_relaxed);
+}
+inline void set_tick_setting(int16_t& field, int16_t value) {
+  std::atomic_ref<int16_t>(field).store(value, std::memory_order_relaxed);
+}
+
 // Chooses the next event_to_play and returns the ticks from the event last
 // chosen to it. Tick only.
 int32_t getdelay();

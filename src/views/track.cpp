@@ -161,6 +161,24 @@ bool running() {
   return engine::PLAY_RECORD.load(std::memory_order_relaxed) != 0;
 }
 
+// The edited row into the settings rows. The tick reads the play state
+// while the transport runs, so that field goes in by an atomic store and
+// the rest field by field around it.
+void put_row(int track, const store::track_row& row) {
+  store::track_row& d = tc[track];
+  std::memcpy(d.name, row.name, sizeof d.name);
+  d.current_mark = row.current_mark;
+  d.solo = row.solo;
+  engine::set_tick_setting(d.play, row.play);
+  d.transpose = row.transpose;
+  d.velocity = row.velocity;
+  d.reserved1 = row.reserved1;
+  d.reserved2 = row.reserved2;
+  d.channel = row.channel;
+  d.bank = row.bank;
+  d.patch = row.patch;
+}
+
 // A new bank or patch of the current track. While the transport runs the
 // tick sends it at its next step (muted tracks get nothing); while stopped
 // it goes out at once, and whatever change_patch had to fill in is shown.
@@ -179,7 +197,7 @@ void send_patch(int col, int track, int y) {
     }
     return;
   }
-  tc[track] = tl;
+  put_row(track, tl);
   int filled = engine::change_patch(track);
   if (filled & 1) show_number(kColChan, y, tl.channel);
   if (col == kColBank && (filled & 2)) show_number(kColPatch, y, tl.patch);
@@ -213,7 +231,7 @@ void number_field(int col, int row, int x, int y, int action) {
 
 // The edited row back into the settings rows and the song's track table.
 void write_back(int track) {
-  tc[track] = tl;
+  put_row(track, tl);
   store::track_rec& t = sd.tracks[track];
   std::memcpy(t.name, tl.name, sizeof t.name);
   t.name[sizeof t.name - 1] = '\0';
@@ -221,10 +239,10 @@ void write_back(int track) {
   if (holds_data(track)) t.active = 1;
   t.solo = uint8_t(tl.solo);
   t.play = uint8_t(tl.play);
-  t.transpose = tl.transpose;
-  t.velocity = tl.velocity;
+  engine::set_tick_setting(t.transpose, tl.transpose);
+  engine::set_tick_setting(t.velocity, tl.velocity);
   t.reserved2 = tl.reserved2;
-  t.channel = tl.channel;
+  engine::set_tick_setting(t.channel, tl.channel);
   t.bank = tl.bank;
   t.patch = tl.patch;
 }
@@ -344,7 +362,7 @@ void do_solo_button(int /*column*/, int track, int y) {
     // rows keep the play states they came with.
     if (!solo_active) return;
     solo_active = 0;
-    for (int t = 1; t < store::kNumTracks; ++t) tc[t].play = saved_play[t];
+    for (int t = 1; t < store::kNumTracks; ++t) engine::set_tick_setting(tc[t].play, saved_play[t]);
     tl.play = saved_play[track];
     for (int row = 1; row <= kTracksPerPage; ++row) {
       int t = store::first_track + row - 1;
@@ -363,7 +381,7 @@ void do_solo_button(int /*column*/, int track, int y) {
   fill_mute(y, true);
   for (int t = 1; t < store::kNumTracks; ++t) {
     if (t == track) continue;
-    tc[t].play = 0;
+    engine::set_tick_setting(tc[t].play, 0);
     int row = row_of(t);
     if (row) fill_mute(row_ypos(row), false);
     if (tc[t].solo == 1) {
