@@ -65,10 +65,31 @@ event_rec* first_at_or_after(int track, uint32_t time) {
   return p;
 }
 
+// Nodes come from the heap a block of kCopySlabNodes at a time: one
+// allocation per event would cost more memory than the event itself and
+// give the heap check a block to walk per event.
+struct copy_slab {
+  copy_slab* next;
+  uint32_t used;
+  copy_buf_node nodes[kCopySlabNodes];
+};
+copy_slab* first_slab = nullptr;
+copy_slab* last_slab = nullptr;
+
 // Appends one node; false when the heap cannot hold it.
 bool add_node(int track, const event_rec& r, uint32_t from) {
-  auto* node = static_cast<copy_buf_node*>(allocator(sizeof(copy_buf_node)));
-  if (!node) return false;
+  if (!last_slab || last_slab->used == kCopySlabNodes) {
+    auto* slab = static_cast<copy_slab*>(allocator(sizeof(copy_slab)));
+    if (!slab) return false;
+    slab->next = nullptr;
+    slab->used = 0;
+    if (last_slab)
+      last_slab->next = slab;
+    else
+      first_slab = slab;
+    last_slab = slab;
+  }
+  copy_buf_node* node = &last_slab->nodes[last_slab->used++];
   *node =
       copy_buf_node{int16_t(track), r.time - from, r.duration, r.status, r.data1, r.data2, nullptr};
   c_buf_event_ptr = node;
@@ -196,12 +217,13 @@ uint32_t copy_buffer_events() {
 }
 
 void clear_copy_buffer() {
-  copy_buf_node* p = c_buf_start_ptr;
-  while (p) {
-    copy_buf_node* next = p->next;
-    store::heap_free(p);
-    p = next;
+  copy_slab* slab = first_slab;
+  while (slab) {
+    copy_slab* next = slab->next;
+    store::heap_free(slab);
+    slab = next;
   }
+  first_slab = last_slab = nullptr;
   c_buf_start_ptr = c_buf_ptr = c_buf_event_ptr = nullptr;
   num_copy_buf_events = 0;
   buffer_time_length = 0;

@@ -67,7 +67,10 @@ uint32_t copy_buffer_events();
 // hole choice keeps its last value.
 void reset_cut_paste_defaults();
 
-// Where the nodes' memory comes from; tests put an allocator that runs
+// Nodes per heap block of the buffer.
+inline constexpr uint32_t kCopySlabNodes = 1024;
+
+// Where the nodes' memory comes from (a block of nodes at a time); tests put an allocator that runs
 // out in its place. Null restores the usual one.
 using copy_alloc_fn = void* (*)(size_t bytes);
 void set_copy_allocator(copy_alloc_fn fn);
