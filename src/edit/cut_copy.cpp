@@ -159,9 +159,10 @@ bool read_range(const char* from_text, const char* thru_text, const char* low_no
 // of one per record.
 constexpr uint32_t kBatch = 256;
 
-// Puts `nodes` of the buffer into `track`, from `place` on one after
-// another (insert) or each at its time (merge). 0, or -1 when the array
-// ran full.
+// Puts the next batch of nodes (with per_source_track, only those of the
+// same source track) into `track`: from `place` on one after another, or
+// each at its time when merging. Advances `node` past them. 0, or -1 when
+// the array ran full.
 int put_nodes(const copy_buf_node*& node, uint32_t at, int track, bool per_source_track, bool merge,
               event_rec*& place) {
   event_rec batch[kBatch];
@@ -178,9 +179,12 @@ int put_nodes(const copy_buf_node*& node, uint32_t at, int track, bool per_sourc
   return 0;
 }
 
-// The preparation of one target track of a paste in insert or replace
-// mode; false when the track could not be made. `merge` becomes true when
-// the track's data ends before the paste time.
+// Readies one target track of a paste; false when the track could not be
+// made. An empty track is created here in every mode, so that Undo knows
+// to remove it again. `merge` becomes true in merge mode and when the
+// track's data ends before the paste time (inserting there is merging);
+// otherwise insert opens a hole of the buffer's length and replace clears
+// the range the buffer covers.
 bool prepare_track(int track, uint32_t at, int mode, bool& merge) {
   if (!sd.tracks[track].start_td) {
     if (store::create_new_track(track) != 0) return false;

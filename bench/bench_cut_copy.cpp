@@ -1,0 +1,97 @@
+// Cut, copy and paste on a song of 1,000,000 records in 16 marked tracks:
+// copying it all, cutting half of it with the hole closed, and pasting
+// one measure of every track back in insert mode. Undo after the cut and
+// the paste runs outside the timing.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "edit/cut_copy.h"
+#include "edit/undo.h"
+#include "store/bufmove.h"
+#include "store/report.h"
+#include "store/song.h"
+#include "toolkit/gfx.h"
+#include "toolkit/menus.h"
+#include "toolkit/text.h"
+
+using namespace store;
+
+namespace {
+
+constexpr uint32_t kSongRecords = 1'000'000;
+constexpr int kTracks = 16;
+constexpr uint32_t kPerTrack = kSongRecords / kTracks;
+constexpr uint32_t kStep = 30;  // a sixteenth note apart
+
+bool make_song() {
+  static bool ready = false;
+  if (!ready) {
+    if (toolkit::set_video_mode() == 0) return false;
+    toolkit::logical_int_view(0, 959, 1279, 0);
+    toolkit::init_auto_gfx_menu(1, 0, 3, toolkit::kDefaultFont, 640, 480);
+    toolkit::reset_auto_cs_layout(0);
+    report.undo_clear_all = edit::undo_clear_all;
+    if (!alloc_event_array_records(2 * kSongRecords)) return false;
+    ready = true;
+  }
+  init_new_seq();
+  std::vector<event_rec> recs(kPerTrack);
+  for (int t = 1; t <= kTracks; ++t) {
+    for (uint32_t i = 0; i < kPerTrack; ++i)
+      recs[i] = event_rec{i * kStep, 25, uint8_t(0x90 | (t - 1)), uint8_t(36 + i % 48), 90};
+    create_new_track(t);
+    insert_events(sd.tracks[t].end_td, recs.data(), kPerTrack, t);
+    selected_tracks[t] = 2;
+  }
+  find_highest_time();
+  return true;
+}
+
+void BM_CopyEverything(benchmark::State& state) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  for (auto _ : state) edit::copy_data(0, sd.highest_time, 0, 127, 0, 15);
+  state.counters["events"] = double(edit::num_copy_buf_events);
+  edit::clear_copy_buffer();
+}
+BENCHMARK(BM_CopyEverything)->Unit(benchmark::kMillisecond);
+
+void BM_CutHalfDeleteHole(benchmark::State& state) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  uint32_t half = kPerTrack / 2 * kStep;
+  for (auto _ : state) {
+    edit::cut_data(half / 2, half / 2 + half - 1, 0, 127, 0, 15, 1);
+    state.PauseTiming();
+    edit::undo();
+    state.ResumeTiming();
+  }
+  state.counters["events"] = double(edit::num_copy_buf_events);
+  edit::clear_copy_buffer();
+}
+BENCHMARK(BM_CutHalfDeleteHole)->Unit(benchmark::kMillisecond);
+
+void BM_PasteOneMeasureInsert(benchmark::State& state) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  edit::copy_data(0, tpm - 1, 0, 127, 0, 15);
+  for (auto _ : state) {
+    edit::paste_data(sd.highest_time / 2, 1, 1, edit::kPasteOriginal, edit::kPasteInsert);
+    state.PauseTiming();
+    edit::undo();
+    state.ResumeTiming();
+  }
+  state.counters["events"] = double(edit::num_copy_buf_events);
+  edit::clear_copy_buffer();
+}
+BENCHMARK(BM_PasteOneMeasureInsert)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("ORVINDALE_VIDEO", "headless", 0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
