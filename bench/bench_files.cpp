@@ -1,7 +1,8 @@
 // Loading and saving a large song: a format-1 file of 16 tracks and
 // 1,000,000 notes at 480 divisions, written here with the program's own SMF
-// library, timed through load and save_mid, next to midicsv and libsmf's
-// smfsh reading the same file, and `orvindale --convert` as a whole process.
+// library, timed through load and save_mid, next to midicsv (alone, and
+// piped into csvmidi) and libsmf's smfsh reading the same file, and
+// `orvindale --convert` to .kmf and to .mid as a whole process.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -145,14 +146,22 @@ void BM_LoadKmf(benchmark::State& state) {
 BENCHMARK(BM_LoadKmf)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Runs a whole process per iteration; with GNU time at hand its peak
-// memory is reported too.
+// memory is reported too. cpu_ms is the user and system time of the
+// process (and of all in a pipeline) per iteration: on a busy machine it
+// moves less than the wall time.
 void run(benchmark::State& state, const std::string& command) {
   setup();
   bool timed = std::system("test -x /usr/bin/time") == 0;
   std::string rss = kDir + "/rss";
-  std::string line = timed ? "/usr/bin/time -f %M -o " + rss + " " + command : command;
+  std::string line = timed ? "/usr/bin/time -f %M -o " + rss + " sh -c '" + command + "'" : command;
+  rusage before{}, after{};
+  getrusage(RUSAGE_CHILDREN, &before);
   for (auto _ : state)
     if (std::system(line.c_str()) != 0) state.SkipWithError(command.c_str());
+  getrusage(RUSAGE_CHILDREN, &after);
+  double n = double(state.iterations());
+  state.counters["cpu_ms"] =
+      (cpu_split::ms(before.ru_utime, after.ru_utime) + cpu_split::ms(before.ru_stime, after.ru_stime)) / n;
   state.SetItemsProcessed(int64_t(state.iterations() * file_events));
   if (std::FILE* f = timed ? std::fopen(rss.c_str(), "r") : nullptr) {
     long kb = 0;
@@ -164,6 +173,12 @@ void run(benchmark::State& state, const std::string& command) {
 void BM_PeerMidicsv(benchmark::State& state) { run(state, "midicsv " + kMid + " > /dev/null"); }
 BENCHMARK(BM_PeerMidicsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// The same trip through text and back: a .mid written again.
+void BM_PeerMidicsvCsvmidi(benchmark::State& state) {
+  run(state, "midicsv " + kMid + " | csvmidi > " + kDir + "/csvmidi.mid");
+}
+BENCHMARK(BM_PeerMidicsvCsvmidi)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // smfsh loads the file named on its command line, then reads commands until
 // the end of its input.
 void BM_PeerSmfsh(benchmark::State& state) {
@@ -172,19 +187,22 @@ void BM_PeerSmfsh(benchmark::State& state) {
 BENCHMARK(BM_PeerSmfsh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 #ifdef ORV_ORVINDALE
-void BM_ConvertProcess(benchmark::State& state) {
+// An array of 1.4 million records (ORVINDALE_MEMORY / 2): the song's
+// million and room to spare.
+void convert(benchmark::State& state, const char* ext) {
   if (std::FILE* f = std::fopen(ORV_ORVINDALE, "rb")) {
     std::fclose(f);
   } else {
     state.SkipWithError("orvindale is not built");
     return;
   }
-  // An array of 1.4 million records (ORVINDALE_MEMORY / 2): the song's
-  // million and room to spare.
-  run(state, "env ORVINDALE_MEMORY=24M " + std::string(ORV_ORVINDALE) + " --convert " + kMid + " " +
-                 kDir + "/converted.kmf");
+  run(state, "env ORVINDALE_MEMORY=24M " + std::string(ORV_ORVINDALE) + " --convert " + kMid + " " + kDir +
+                 "/converted" + ext);
 }
+void BM_ConvertProcess(benchmark::State& state) { convert(state, ".kmf"); }
 BENCHMARK(BM_ConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+void BM_ConvertMidProcess(benchmark::State& state) { convert(state, ".mid"); }
+BENCHMARK(BM_ConvertMidProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 #endif
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "files/kmftomid.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -20,47 +22,68 @@ namespace {
 
 // Pending note-offs of the chunk being written, earliest first; of equal
 // times the last pushed comes first. A handful wait at a time, so they are
-// kept as a sorted run a[head..tail): a new one is put in place from the
-// back, where it usually belongs, and the earliest is taken from the front.
-// A track of very many long, overlapping notes would make that quadratic:
-// past kSortedMax pending note-offs the queue becomes a heap, ordered by
-// time and then by push count, until it empties.
+// kept as a sorted run [head, tail) of times tm and messages pl: the
+// earliest is taken from the front, and a new one goes in from the back,
+// where it usually belongs. When no more than seven lie after its place,
+// as is usual, it goes in without a branch: the last eight slots are
+// rewritten at once, each keeping its own, taking its neighbour's or the
+// new one, so that where it lands costs no misprediction. Slots below head
+// (and the kPad before the first) hold time 0, before any note-off (a
+// note-off comes at least one tick after its note, or at the last tick).
+// A track of very many long, overlapping notes would make the run
+// quadratic: past kSortedMax pending note-offs the queue becomes a heap,
+// ordered by time and then by push count, until it empties.
 //
 // Every piece of state lives in locals of write_track (the members below
 // are only touched by inlined code), so the bytes the writer stores into
 // the chunk's buffer cannot alias it and it stays in registers.
 struct note_off {
   uint32_t time;
-  uint8_t status, note;  // as written: transpose and channel already applied
+  uint16_t msg;  // status | note << 8, as written: transpose and channel applied
 };
 struct heap_node {
   uint64_t order;  // time above, the complement of the push count below
-  uint8_t status, note;
+  uint16_t msg;
   uint32_t time() const { return uint32_t(order >> 32); }
 };
 struct comes_after {
   bool operator()(const heap_node& a, const heap_node& b) const { return a.order > b.order; }
 };
 constexpr uint32_t kSortedMax = 64;
+constexpr uint32_t kPad = 8;
 
 struct sorted_run {
-  note_off* a;
+  uint32_t* tm;
+  uint16_t* pl;
   uint32_t head, tail, cap;
 };
 
 // Room for one more at the tail: the run moved to the front, or a bigger
-// array. a is null when the allocation failed.
+// block. tm is null when the allocation failed.
 [[gnu::noinline]] sorted_run make_room(sorted_run q) {
-  if (q.head > 0) {
-    std::memmove(q.a, q.a + q.head, (q.tail - q.head) * sizeof(note_off));
-    q.tail -= q.head;
-    q.head = 0;
+  if (q.tm && q.head > kPad) {
+    uint32_t n = q.tail - q.head;
+    std::memmove(q.tm + kPad, q.tm + q.head, n * sizeof(uint32_t));
+    std::memmove(q.pl + kPad, q.pl + q.head, n * sizeof(uint16_t));
+    q.head = kPad;
+    q.tail = kPad + n;
     return q;
   }
-  uint32_t cap = q.cap ? q.cap * 2 : 2 * kSortedMax;
-  auto* bigger = static_cast<note_off*>(std::realloc(q.a, cap * sizeof(note_off)));
-  if (!bigger) return sorted_run{nullptr, q.head, q.tail, q.cap};
-  return sorted_run{bigger, q.head, q.tail, cap};
+  uint32_t cap = q.tm ? 2 * q.cap : kPad + 2 * kSortedMax;
+  void* block = std::malloc(cap * (sizeof(uint32_t) + sizeof(uint16_t)));
+  if (!block) return sorted_run{nullptr, nullptr, 0, 0, 0};
+  auto* tm = static_cast<uint32_t*>(block);
+  auto* pl = reinterpret_cast<uint16_t*>(tm + cap);
+  if (q.tm) {
+    std::memcpy(tm, q.tm, q.tail * sizeof(uint32_t));
+    std::memcpy(pl, q.pl, q.tail * sizeof(uint16_t));
+    std::free(q.tm);
+  } else {
+    std::memset(tm, 0, kPad * sizeof(uint32_t));
+    std::memset(pl, 0, kPad * sizeof(uint16_t));
+    q.head = q.tail = kPad;
+  }
+  return sorted_run{tm, pl, q.head, q.tail, cap};
 }
 
 // The sorted run becomes the heap, its push counts up to `serial`; the
@@ -70,8 +93,10 @@ struct sorted_run {
     heap.clear();
     heap.reserve(2 * (q.tail - q.head));
     // Of equal times the later in the run was pushed earlier.
-    for (uint32_t i = q.tail; i-- > q.head;)
-      heap.push_back(heap_node{uint64_t(q.a[i].time) << 32 | uint32_t(~++serial), q.a[i].status, q.a[i].note});
+    for (uint32_t i = q.tail; i-- > q.head;) {
+      heap.push_back(heap_node{uint64_t(q.tm[i]) << 32 | uint32_t(~++serial), q.pl[i]});
+      q.tm[i] = 0;
+    }
     std::make_heap(heap.begin(), heap.end(), comes_after{});
     return serial;
   } catch (const std::bad_alloc&) {
@@ -93,59 +118,91 @@ struct sorted_run {
   std::pop_heap(heap.begin(), heap.end(), comes_after{});
   heap_node n = heap.back();
   heap.pop_back();
-  return note_off{n.time(), n.status, n.note};
+  return note_off{n.time(), n.msg};
 }
 
 struct off_stack {
-  sorted_run q{nullptr, 0, 0, 0};
+  sorted_run q{nullptr, nullptr, 0, 0, 0};
   bool heaped = false;
   uint32_t serial = 0;
   std::vector<heap_node>* heap;
 
   ORV_INLINE bool empty() const { return heaped ? heap->empty() : q.head == q.tail; }
-  ORV_INLINE uint32_t top_time() const { return heaped ? heap->front().time() : q.a[q.head].time; }
+  ORV_INLINE uint32_t top_time() const { return heaped ? heap->front().time() : q.tm[q.head]; }
   ORV_INLINE note_off pop() {
     if (heaped) [[unlikely]] {
       note_off n = heap_pop(*heap);
       if (heap->empty()) heaped = false;
       return n;
     }
-    note_off n = q.a[q.head++];
-    if (q.head == q.tail) q.head = q.tail = 0;
+    note_off n{q.tm[q.head], q.pl[q.head]};
+    q.tm[q.head++] = 0;
+    if (q.head == q.tail) q.head = q.tail = kPad;
     return n;
   }
 };
 
+// The last eight slots of the run with `time` and `msg` put in place, when
+// no more than seven lie after that place (tm[tail - 8] < time).
+ORV_INLINE void insert_in_last_eight(uint32_t* tm, uint16_t* pl, uint32_t tail, uint32_t time, uint16_t msg) {
+  tm[tail] = 0xFFFFFFFF;  // a slot after the run: the new one goes before it
+  // Unsigned x >= time as a signed compare with time - 1 (time is never 0).
+  const __m128i bias = _mm_set1_epi32(INT32_MIN);
+  const __m128i before = _mm_set1_epi32(int32_t((time - 1) ^ 0x80000000u));
+  auto at_or_after = [&](__m128i v) { return _mm_cmpgt_epi32(_mm_xor_si128(v, bias), before); };
+  auto pick = [](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
+  auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
+  // Slot k becomes: the one below it if that one is at or after time, else
+  // the new one if slot k itself is, else slot k as it was.
+  __m128i below0 = load(tm + tail - 8), below1 = load(tm + tail - 4);
+  __m128i own0 = load(tm + tail - 7), own1 = load(tm + tail - 3);
+  __m128i up0 = at_or_after(below0), up1 = at_or_after(below1);
+  __m128i here0 = at_or_after(own0), here1 = at_or_after(own1);
+  const __m128i t = _mm_set1_epi32(int32_t(time));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(tm + tail - 7), pick(up0, below0, pick(here0, t, own0)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(tm + tail - 3), pick(up1, below1, pick(here1, t, own1)));
+  __m128i up = _mm_packs_epi32(up0, up1), here = _mm_packs_epi32(here0, here1);
+  __m128i below = load(pl + tail - 8), own = load(pl + tail - 7);
+  const __m128i m = _mm_set1_epi16(int16_t(msg));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(pl + tail - 7), pick(up, below, pick(here, m, own)));
+}
+
 // Stored before the first pending note-off of equal or later time. A failed
 // allocation loses the note-off: that note stays on in the file.
-ORV_INLINE void save_note_off(off_stack& s, uint32_t time, uint8_t status, uint8_t note) {
+ORV_INLINE void save_note_off(off_stack& s, uint32_t time, uint16_t msg) {
   if (!s.heaped && s.q.tail - s.q.head >= kSortedMax) [[unlikely]] {
     if (uint32_t serial = to_heap(*s.heap, s.q, s.serial)) {
       s.serial = serial;
       s.heaped = true;
-      s.q.head = s.q.tail = 0;
+      s.q.head = s.q.tail = kPad;
     }
   }
   if (s.heaped) [[unlikely]] {
-    heap_push(*s.heap, heap_node{uint64_t(time) << 32 | uint32_t(~++s.serial), status, note});
+    heap_push(*s.heap, heap_node{uint64_t(time) << 32 | uint32_t(~++s.serial), msg});
     return;
   }
   if (s.q.tail == s.q.cap) [[unlikely]] {
     sorted_run r = make_room(s.q);
-    if (!r.a) {
+    if (!r.tm) {
       report.msg_trk_mem_alloc_err();
       return;
     }
     s.q = r;
   }
-  note_off* a = s.q.a;
+  uint32_t* tm = s.q.tm;
+  uint16_t* pl = s.q.pl;
   uint32_t i = s.q.tail++;
-  while (i > s.q.head && a[i - 1].time >= time) {
-    a[i] = a[i - 1];
+  if (tm[i - 8] < time) [[likely]] {
+    insert_in_last_eight(tm, pl, i, time, msg);
+    return;
+  }
+  while (tm[i - 1] >= time) {  // the zeros below the run stop it
+    tm[i] = tm[i - 1];
+    pl[i] = pl[i - 1];
     --i;
   }
-  a[i] = note_off{time, status, note};
-  // Pushes are counted for the heap's order only.
+  tm[i] = time;
+  pl[i] = msg;
 }
 
 // The chunk's output: p is where the next byte goes; past limit the buffer
@@ -214,7 +271,7 @@ ORV_INLINE bool get_next_kmf_event(kmf_writer& w, off_stack& s, uint32_t time, o
       if (!o.p) return false;
     }
     note_off n = s.pop();
-    o.p = emit(o.p, delta_to(w, n.time), uint32_t(n.status) | uint32_t(n.note) << 8, 3, w.running);
+    o.p = emit(o.p, delta_to(w, n.time), n.msg, 3, w.running);
   }
   return true;
 }
@@ -319,7 +376,7 @@ void write_track(smf_track* t, const store::track_rec& tr) {
     bool note = hi == 0x90 && r->data2 != 0;
     if (note && r->duration != 0) {
       uint32_t off = time + r->duration;
-      save_note_off(s, off < time ? 0xFFFFFFFF : off, out_status, w.transposed[r->data1 & 0x7F]);
+      save_note_off(s, off < time ? 0xFFFFFFFF : off, uint16_t(out_status | w.transposed[r->data1 & 0x7F] << 8));
     }
     if (!get_next_kmf_event(w, s, time, o, t)) goto failed;
     // The record itself, read again: less to keep in registers while the
@@ -337,7 +394,7 @@ void write_track(smf_track* t, const store::track_rec& tr) {
     if (note && r->duration == 0) o.p = emit(o.p, 0, uint32_t(out_status) | d1 << 8, 3, w.running);
   }
   if (!flush_off_stack(w, s, o, t)) goto failed;
-  std::free(s.q.a);
+  std::free(s.q.tm);
   t->out.size = size_t(o.p - t->out.data);
   if (w.running) {
     t->running_status = w.running;
@@ -346,7 +403,7 @@ void write_track(smf_track* t, const store::track_rec& tr) {
   write_meta_event(t, 0x2F, 0, nullptr, 0);
   return;
 failed:
-  std::free(s.q.a);
+  std::free(s.q.tm);
 }
 
 }  // namespace
