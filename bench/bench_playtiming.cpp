@@ -19,7 +19,8 @@
 //    reader);
 //  - drift: the tick count against the wall clock when the play ended.
 //
-//   bench_playtiming [--seconds S (60)] [--reader-priority P]
+//   bench_playtiming [--seconds S (60; 600 for ten minutes)] [--reader-priority P]
+//                    [--dump FILE (each song message: tick, bytes, lateness)]
 //
 // The reader runs SCHED_FIFO just below the program's cable thread
 // (ORVINDALE_TICK_PRIORITY - 2, default 78) when the system allows it.
@@ -170,9 +171,12 @@ bool read_all(int fd, void* p, size_t n) {
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) break;
     if (r == 0) break;  // told to stop, and nothing more came
-    const int64_t t = now_ns();
     if (fds[0].revents & POLLIN) {
       ssize_t k = read(line, buf, sizeof buf);
+      // Stamped once the bytes are in hand: bytes that came in between the
+      // wake-up and the read would otherwise be stamped before they were
+      // sent.
+      const int64_t t = now_ns();
       if (k > 0) {
         for (ssize_t i = 0; i < k; ++i) {
           size_t len = assembler->feed(buf[i]);
@@ -334,7 +338,7 @@ void marking_tick() {
 
 struct Sent {
   int64_t ns;
-  int64_t tick;
+  int32_t tick;
   uint8_t byte;
 };
 Sent* sent = nullptr;
@@ -346,7 +350,7 @@ std::atomic<size_t> sent_count{0};
 void stamping_out(int byte) {
   size_t i = sent_count.fetch_add(1, std::memory_order_relaxed);
   if (i < sent_capacity)
-    sent[i] = {now_ns(), play_tick.load(std::memory_order_relaxed), uint8_t(byte)};
+    sent[i] = {now_ns(), int32_t(play_tick.load(std::memory_order_relaxed)), uint8_t(byte)};
   interface::send_a_byte(byte);
 }
 
@@ -376,7 +380,9 @@ void print_stats(const char* what, const Stats& s) {
 }
 
 [[noreturn]] void usage(const char* me) {
-  std::fprintf(stderr, "usage: %s [--seconds S (60)] [--reader-priority P (0: not real-time)]\n",
+  std::fprintf(stderr,
+               "usage: %s [--seconds S (60)] [--reader-priority P (0: not real-time)] "
+               "[--dump FILE]\n",
                me);
   std::exit(2);
 }
@@ -438,6 +444,7 @@ int main(int argc, char** argv) {
   close(master);
   close(ctl[0]);
   close(res[1]);
+  signal(SIGPIPE, SIG_IGN);  // a reader that died is reported, not fatal
 
   std::vector<Sent> sent_store(capacity * 3);
   sent = sent_store.data();
@@ -482,6 +489,10 @@ int main(int argc, char** argv) {
   tick_capacity = tick_store.size();
 
   engine::play_track(toolkit::kDefaultFont, 1);
+  if (play_tick.load() < 0) {
+    std::fprintf(stderr, "the song did not play\n");
+    return 1;
+  }
 
   const platform::PitThreadInfo info = platform::pit_thread_info();
 
@@ -545,11 +556,12 @@ int main(int argc, char** argv) {
     ++groups.back().count;
   }
   // Drift: how late the handler ran against "start + ticks counted x
-  // period", at best, over the first and the last second of the play. The
-  // best of a second is the clock itself with the wake-up noise left out.
+  // period", at best, over the first and the last few seconds of the play.
+  // The best of a few seconds is the clock itself with the wake-up noise
+  // left out.
   const size_t played = size_t(std::min<int64_t>(play_tick.load() + 1, int64_t(tick_capacity)));
   const double played_s = double(played) * period_ns / 1e9;
-  const size_t window = std::min(played / 2, size_t(1e9 / period_ns));
+  const size_t window = std::min(played / 4, size_t(5e9 / period_ns));
   std::vector<int64_t> tick_late;
   // A woken tick is one the tick thread slept for; the others were raised
   // at once to catch up after a stall. cyclictest, like the "woken" figures,
@@ -570,7 +582,7 @@ int main(int argc, char** argv) {
   FILE* dump = dump_path ? std::fopen(dump_path, "w") : nullptr;
   if (dump) std::fprintf(dump, "# tick message arrival-ideal_ns sent-ideal_ns sent_on_tick\n");
   std::vector<int64_t> late, late_woken, send_late, transit;
-  size_t g = 0, wrong_tick = 0;
+  size_t g = 0, reach = 0, wrong_tick = 0;
   const size_t timed_end = got.size() >= tail.size() ? got.size() - tail.size() : 0;
   const int64_t t0 = start_deadline.load();
   auto ideal = [&](uint32_t tick) { return t0 + tick_period_ns(tick, divisor); };
@@ -579,6 +591,14 @@ int main(int argc, char** argv) {
       if (!(out[i].m == got[i].m)) return false;
     return true;
   }();
+  // Each message is matched to the earliest tick that still waits for
+  // one like it; those out of order are the fewest that would have to move
+  // for the ticks to come in order (all but a longest non-decreasing run).
+  struct Matched {
+    size_t pos;
+    uint32_t tick;
+  };
+  std::vector<Matched> matched;
   for (; pos < timed_end; ++pos) {
     const Msg& m = got[pos].m;
     while (g < groups.size() && groups[g].count == 0) ++g;
@@ -591,19 +611,15 @@ int main(int argc, char** argv) {
         break;
       }
       ++at;
-      if (at > g + 64) at = groups.size();  // far ahead counts as unexpected
+      if (at > std::max(g, reach) + 64) at = groups.size();  // far ahead: unexpected
     }
     if (at >= groups.size()) {
       ++unexpected;
       fault("message " + std::to_string(pos) + " (" + text(m) + ") is not due anywhere near");
       continue;
     }
-    if (at != g) {
-      ++out_of_order;
-      fault("message " + std::to_string(pos) + " (" + text(m) + ", tick " +
-            std::to_string(groups[at].tick) + ") came before all of tick " +
-            std::to_string(groups[g].tick) + " had");
-    }
+    matched.push_back({pos, groups[at].tick});
+    reach = std::max(reach, at);
     const int64_t want = ideal(groups[at].tick);
     late.push_back(got[pos].ns - want);
     const int64_t on = same_as_sent ? out[pos].tick : int64_t(groups[at].tick);
@@ -623,6 +639,26 @@ int main(int argc, char** argv) {
     }
   }
   if (dump) std::fclose(dump);
+  {
+    std::vector<size_t> tails, parent(matched.size(), SIZE_MAX);  // indices into matched
+    for (size_t i = 0; i < matched.size(); ++i) {
+      auto it = std::upper_bound(tails.begin(), tails.end(), matched[i].tick,
+                                 [&](uint32_t t, size_t j) { return t < matched[j].tick; });
+      if (it != tails.begin()) parent[i] = *(it - 1);
+      if (it == tails.end())
+        tails.push_back(i);
+      else
+        *it = i;
+    }
+    std::vector<bool> in_run(matched.size(), false);
+    for (size_t i = tails.empty() ? SIZE_MAX : tails.back(); i != SIZE_MAX; i = parent[i])
+      in_run[i] = true;
+    out_of_order = matched.size() - tails.size();
+    for (size_t i = 0; i < matched.size(); ++i)
+      if (!in_run[i])
+        fault("message " + std::to_string(matched[i].pos) + " (" + text(got[matched[i].pos].m) +
+              ", due on tick " + std::to_string(matched[i].tick) + ") came out of order");
+  }
   size_t missing = 0;
   for (const Group& gr : groups) missing += gr.count;
   if (missing) fault(std::to_string(missing) + " messages of the song never came");
@@ -665,7 +701,7 @@ int main(int argc, char** argv) {
   print_stats("  arrival - handed to the cable:", way);
   print_stats("tick handler entry - ideal time:", ticks);
   std::printf(
-      "drift: wall clock - ticks x period, best of the last second against the first: "
+      "drift: wall clock - ticks x period, best of the last seconds against the first: "
       "%+.1f us over %zu ticks (%.1f s), %+.1f us per 10 minutes; handler at most %lld "
       "ticks behind the count; resyncs %llu\n",
       drift_us, played, played_s, drift_per_10min_us, (long long)behind,
