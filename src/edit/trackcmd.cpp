@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/orvindal.h"
+#include "edit/transfrm.h"
 #include "engine/routine2.h"
 #include "engine/sequart.h"
 #include "record/rec_byte.h"
@@ -13,7 +14,6 @@
 #include "store/song.h"
 #include "toolkit/menus.h"
 #include "ui/dialogs.h"
-#include "ui/getflip.h"
 #include "ui/popup.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
@@ -43,19 +43,6 @@ void put_number(char (&field)[4], int value) {
   char text[12];
   std::snprintf(text, sizeof text, "%d", value);
   std::snprintf(field, sizeof field, "%.3s", text);
-}
-
-// The dialogs' note fields take their names from ui::note_table2; it
-// follows the key, and the Copy and Cut fields keep naming the same notes.
-void respell_dialog_notes() {
-  char* fields[] = {ui::copy_note_low, ui::copy_note_high, ui::cut_note_low, ui::cut_note_high};
-  int notes[4];
-  for (int i = 0; i < 4; ++i)
-    notes[i] = ui::getplace(fields[i], ui::note_table2, ui::NOTE_TABLE_SIZE);
-  for (int n = 1; n < ui::NOTE_TABLE_SIZE; ++n)
-    std::snprintf(ui::note_table2[n], kNoteNameSize, "%s", engine::note_table2[n]);
-  for (int i = 0; i < 4; ++i)
-    if (notes[i] >= 1) std::snprintf(fields[i], kNoteFieldSize, "%s", ui::note_table2[notes[i]]);
 }
 
 }  // namespace
@@ -109,8 +96,7 @@ void do_key_sig() {
     if (ui::key_sig_choice[b] == 1) chosen = b;
   if (chosen < 0) return;
   store::sd.key_sig = int16_t(7 - chosen);
-  engine::setup_note_table();
-  respell_dialog_notes();
+  follow_key_in_dialogs();
   engine::disp_key_and_meter();
   if (core::screen_view == kPianoView || core::screen_view == kNoteView ||
       core::screen_view == kEventView)

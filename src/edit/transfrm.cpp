@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "edit/undo.h"
+#include "engine/routine2.h"
 #include "store/bufmove.h"
 #include "store/debug.h"
 #include "store/goto.h"
@@ -13,6 +14,7 @@
 #include "store/song.h"
 #include "toolkit/menus.h"
 #include "ui/dialogs.h"
+#include "ui/getflip.h"
 #include "ui/popup.h"
 
 namespace edit {
@@ -25,6 +27,8 @@ namespace {
 
 // The internal-error box names the module the dialog commands live in.
 constexpr const char* kModule = "DO_POP";
+constexpr size_t kNoteNameSize = 6;  // each name of ui::note_table2
+constexpr size_t kNoteFieldSize = sizeof ui::copy_note_low;
 
 bool is_note(const event_rec& e) {
   return (e.status & 0xF0) == 0x90;
@@ -207,6 +211,18 @@ void do_quantize() {
   store::report.draw_screen();
 }
 
+void follow_key_in_dialogs() {
+  char* fields[] = {ui::copy_note_low, ui::copy_note_high, ui::cut_note_low, ui::cut_note_high};
+  int notes[4];
+  for (int i = 0; i < 4; ++i)
+    notes[i] = ui::getplace(fields[i], ui::note_table2, ui::NOTE_TABLE_SIZE);
+  engine::setup_note_table();
+  for (int n = 1; n < ui::NOTE_TABLE_SIZE; ++n)
+    std::snprintf(ui::note_table2[n], kNoteNameSize, "%s", engine::note_table2[n]);
+  for (int i = 0; i < 4; ++i)
+    if (notes[i] >= 1) std::snprintf(fields[i], kNoteFieldSize, "%s", ui::note_table2[notes[i]]);
+}
+
 void set_popup_defaults() {
   ui::filter_poly_aft = 1;
   ui::filter_controller = 0;
@@ -244,6 +260,9 @@ void set_popup_defaults() {
   for (int k = 0; k < 15; ++k) ui::key_sig_choice[k] = k == 7 ? 1 : 0;
   for (int k = 0; k < store::sizeof_time_sig_table; ++k)
     ui::time_sig_choice[k] = store::time_sig_num_table[k] == 4 && store::time_sig_den_table[k] == 4;
+
+  // A loaded song may come in a flat key.
+  follow_key_in_dialogs();
 }
 
 }  // namespace edit

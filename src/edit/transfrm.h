@@ -14,6 +14,11 @@ void do_quantize();
 // Every dialog's values back to what a new or loaded song starts with.
 void set_popup_defaults();
 
+// The note names of the dialogs' note fields spelled for the song's key
+// (flats in a flat key), the Copy and Cut fields still naming the same
+// notes. After the key changes.
+void follow_key_in_dialogs();
+
 // The grid of each "Quantize" resolution in ticks, Whole .. Thirty-second
 // Triplets, whatever the meter.
 inline constexpr uint32_t quantize_grid[10] = {480, 240, 120, 80, 60, 40, 30, 20, 15, 10};

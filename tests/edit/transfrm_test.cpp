@@ -1,6 +1,7 @@
 // Slide, Transpose and Quantize: the changes on tables of records, and the
 // commands through their dialogs with undo and Cancel.
 #include "edit_fixture.h"
+#include "ui/getflip.h"
 
 namespace {
 
@@ -317,6 +318,14 @@ TEST_F(Transforms, PopupDefaultsPutTheDialogsBack) {
   EXPECT_EQ(ui::key_sig_choice[7], 1);
   EXPECT_EQ(ui::time_sig_choice[4], 1);
   EXPECT_EQ(ui::time_sig_choice[10], 0);
+
+  // A song loaded in a flat key: its dialogs name black keys with flats.
+  store::sd.key_sig = -2;
+  edit::set_popup_defaults();
+  EXPECT_STREQ(ui::note_table2[71], "Bb3");
+  store::sd.key_sig = 0;
+  edit::set_popup_defaults();
+  EXPECT_STREQ(ui::note_table2[71], "A#3");
 }
 
 }  // namespace
