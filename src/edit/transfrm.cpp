@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "edit/cut_copy.h"
 #include "edit/undo.h"
 #include "engine/routine2.h"
 #include "store/bufmove.h"
@@ -249,8 +250,7 @@ void set_popup_defaults() {
   ui::save_as_kmf = 1;
   ui::save_as_mid = 0;
 
-  // INTEGRATION: the Copy, Cut and Paste dialogs' defaults come here, from
-  // the cut-and-paste module's reset_cut_paste_defaults().
+  reset_cut_paste_defaults();
 
   ui::rec_next_empty = 1;
   ui::rec_merge = 0;

@@ -298,6 +298,9 @@ TEST_F(Transforms, PopupDefaultsPutTheDialogsBack) {
   ui::key_sig_choice[9] = 1;
   ui::time_sig_choice[4] = 0;
   ui::time_sig_choice[10] = 1;
+  std::strcpy(ui::cut_chan_low, " 5");
+  ui::paste_merge = 1;
+  ui::paste_insert = 0;
   edit::set_popup_defaults();
   EXPECT_EQ(ui::slide_ticks, 1);
   EXPECT_EQ(ui::slide_measures, 0);
@@ -318,6 +321,8 @@ TEST_F(Transforms, PopupDefaultsPutTheDialogsBack) {
   EXPECT_EQ(ui::key_sig_choice[7], 1);
   EXPECT_EQ(ui::time_sig_choice[4], 1);
   EXPECT_EQ(ui::time_sig_choice[10], 0);
+  EXPECT_STREQ(ui::cut_chan_low, " 1");
+  EXPECT_EQ(ui::paste_insert + 2 * ui::paste_merge, 1);
 
   // A song loaded in a flat key: its dialogs name black keys with flats.
   store::sd.key_sig = -2;
