@@ -130,8 +130,9 @@ tokens() {  # from [file]
     }'
 }
 lines() { wc -l <cap.txt; }
+# Not "tail | grep -q": grep's early exit can fail the pipe under pipefail.
 has_after() {  # from, pattern: a line after FROM matches
-  tail -n +$(($1 + 1)) cap.txt | grep -q -- "$2"
+  awk -v from="$1" -v pat="$2" 'NR > from && $0 ~ pat { found = 1; exit } END { exit !found }' cap.txt
 }
 # The transport has stopped: the pedals were cleared on every channel, and
 # nothing more has come for a moment.
@@ -358,12 +359,12 @@ ok "song.kmf and song.mid hold the same events"
 
 # The take is the file's fourth track (the first is the conductor's).
 take=$(awk -F', ' '$1 == 4' song.csv)
-echo "$take" | grep -q 'Title_t, "Take"' || fail "the take's track has no name 'Take': $take"
+grep -q 'Title_t, "Take"' <<<"$take" || fail "the take's track has no name 'Take': $take"
 got=$(echo "$take" | awk -F', ' '$3 == "Note_on_c" && $6 > 0 { printf "%s%s:%s", s, $4, $5; s = " " }')
 [ "$got" = "2:61 2:66" ] || fail "the take holds '$got', want '2:61 2:66'"
 offs=$(echo "$take" | awk -F', ' '($3 == "Note_on_c" && $6 == 0) || $3 == "Note_off_c"' | wc -l)
 [ "$offs" -eq 2 ] || fail "the take's notes have $offs note-offs, want 2"
-echo "$(awk -F', ' '$1 == 3' song.csv)" | grep -q 'Program_c, 1, 2$' || fail "Bass's patch was not saved"
+grep -q '^3, 0, Program_c, 1, 2$' song.csv || fail "Bass's patch was not saved"
 ok "the take and the row settings are in the saved file"
 
 # Opening song.kmf again, after Alt-N has emptied the sheet, gives the same
