@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <string>
@@ -239,7 +238,6 @@ TEST_F(SmfGoldenTest, SameBytesAsAPlainWriter) {
     std::string p = path("g.mid");
     ASSERT_EQ(files::save_mid(p.c_str()), 1);
     bytes got = read_file(p), want = plain_song();
-    if (std::getenv("ORV_GOLDEN_DUMP")) write_file(path("../want.mid"), want), write_file(path("../got.mid"), got);
     auto at = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
     size_t k = size_t(at.first - got.begin());
     ASSERT_TRUE(got == want) << "sizes " << got.size() << " " << want.size() << ", first difference at byte " << k
