@@ -17,7 +17,15 @@
 //    the part spent before the program handed the message to the cable
 //    (tick and scheduler) and the part spent on the way (cable thread, pty,
 //    reader);
-//  - drift: the tick count against the wall clock when the play ended.
+//  - drift: the tick count against the wall clock, as the handler's best
+//    lateness over the last seconds of the play against the first.
+// Lateness is given for every message, and for those sent on ticks the tick
+// thread slept for ("woken"), leaving out ticks raised at once to catch up
+// after a stall: cyclictest, the floor this is compared with, counts a
+// stall once too.
+//
+// A pty passes bytes as fast as they are written; the song's 4300 bytes a
+// second would not fit a real 38400-baud line, which would queue them.
 //
 //   bench_playtiming [--seconds S (60; 600 for ten minutes)] [--reader-priority P]
 //                    [--dump FILE (each song message: tick, bytes, lateness)]

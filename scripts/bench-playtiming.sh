@@ -101,7 +101,7 @@ echo "  song tick x period), messages sent on woken ticks (cyclictest too counts
 echo "all: every message, those of ticks raised at once to catch up after a stall included;"
 echo "tick99: the tick handler's own lateness (all ticks); sent99: handed to the cable against"
 echo "  ideal; wire99: arrival against handed to the cable (cable thread, pty, reader)"
-echo "drift: wall clock against tick count, last second against first, in us per 10 minutes"
+echo "drift: wall clock against tick count, last seconds against the first, in us per 10 minutes"
 echo "goal: ours p50 <= floor p50 + 100, ours p99 <= 1.5 x floor p99, order ok, |drift| < 1000;"
 echo "strict: the same with the all columns"
 exit $verdict
