@@ -1,6 +1,8 @@
 #include "files/kmftomid.h"
 
+#ifdef __SSE2__
 #include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <cstdlib>
@@ -142,6 +144,7 @@ struct off_stack {
   }
 };
 
+#ifdef __SSE2__
 // The last eight slots of the run with `time` and `msg` put in place, when
 // no more than seven lie after that place (tm[tail - 8] < time).
 ORV_INLINE void insert_in_last_eight(uint32_t* tm, uint16_t* pl, uint32_t tail, uint32_t time, uint16_t msg) {
@@ -166,6 +169,8 @@ ORV_INLINE void insert_in_last_eight(uint32_t* tm, uint16_t* pl, uint32_t tail, 
   const __m128i m = _mm_set1_epi16(int16_t(msg));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(pl + tail - 7), pick(up, below, pick(here, m, own)));
 }
+
+#endif
 
 // Stored before the first pending note-off of equal or later time. A failed
 // allocation loses the note-off: that note stays on in the file.
@@ -192,10 +197,12 @@ ORV_INLINE void save_note_off(off_stack& s, uint32_t time, uint16_t msg) {
   uint32_t* tm = s.q.tm;
   uint16_t* pl = s.q.pl;
   uint32_t i = s.q.tail++;
+#ifdef __SSE2__
   if (tm[i - 8] < time) [[likely]] {
     insert_in_last_eight(tm, pl, i, time, msg);
     return;
   }
+#endif
   while (tm[i - 1] >= time) {  // the zeros below the run stop it
     tm[i] = tm[i - 1];
     pl[i] = pl[i - 1];
