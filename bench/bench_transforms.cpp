@@ -1,0 +1,99 @@
+// Slide, Transpose and Quantize on a song of 1,000,000 records in 16
+// marked tracks. The slide moves the first half of every track past the
+// second, the worst case for putting the tracks back in time order; the
+// undo that puts the song back runs outside the timing.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "edit/transfrm.h"
+#include "edit/undo.h"
+#include "store/bufmove.h"
+#include "store/report.h"
+#include "store/song.h"
+#include "toolkit/gfx.h"
+#include "toolkit/menus.h"
+#include "toolkit/text.h"
+
+using namespace store;
+
+namespace {
+
+constexpr uint32_t kSongRecords = 1'000'000;
+constexpr int kTracks = 16;
+constexpr uint32_t kPerTrack = kSongRecords / kTracks;
+constexpr uint32_t kStep = 31;  // just off a sixteenth, so quantizing moves every note
+
+bool make_song() {
+  static bool ready = false;
+  if (!ready) {
+    if (toolkit::set_video_mode() == 0) return false;
+    toolkit::logical_int_view(0, 959, 1279, 0);
+    toolkit::init_auto_gfx_menu(1, 0, 3, toolkit::kDefaultFont, 640, 480);
+    toolkit::reset_auto_cs_layout(0);
+    report.undo_clear_all = edit::undo_clear_all;
+    if (!alloc_event_array_records(2 * kSongRecords)) return false;
+    ready = true;
+  }
+  init_new_seq();
+  std::vector<event_rec> recs(kPerTrack);
+  for (int t = 1; t <= kTracks; ++t) {
+    for (uint32_t i = 0; i < kPerTrack; ++i)
+      recs[i] = event_rec{i * kStep, 25, uint8_t(0x90 | (t - 1)), uint8_t(36 + i % 48), 90};
+    create_new_track(t);
+    insert_events(sd.tracks[t].end_td, recs.data(), kPerTrack, t);
+    selected_tracks[t] = 2;
+  }
+  find_highest_time();
+  return true;
+}
+
+void BM_QuantizeStartsAndDurations(benchmark::State& state) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  for (auto _ : state) {
+    state.PauseTiming();
+    make_song();
+    state.ResumeTiming();
+    edit::quantize_data(30, true, true, 0, sd.highest_time);
+  }
+  state.counters["records"] = double(kSongRecords);
+}
+BENCHMARK(BM_QuantizeStartsAndDurations)->Unit(benchmark::kMillisecond);
+
+void BM_TransposeEverything(benchmark::State& state) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  int amount = 1;
+  for (auto _ : state) {
+    edit::transpose_data(amount, 0, sd.highest_time);
+    amount = -amount;
+  }
+  state.counters["records"] = double(kSongRecords);
+}
+BENCHMARK(BM_TransposeEverything)->Unit(benchmark::kMillisecond);
+
+void BM_SlideFirstHalfPastTheRest(benchmark::State& state) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  const uint32_t half = kPerTrack / 2 * kStep;
+  for (auto _ : state) {
+    state.PauseTiming();
+    edit::undo_copy_all(0);
+    state.ResumeTiming();
+    edit::slide_data(int32_t(2 * half), 0, half);
+    state.PauseTiming();
+    edit::undo();
+    state.ResumeTiming();
+  }
+  state.counters["records"] = double(kSongRecords);
+}
+BENCHMARK(BM_SlideFirstHalfPastTheRest)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("ORVINDALE_VIDEO", "headless", 0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
