@@ -16,10 +16,6 @@ using storetest::note;
 
 class TrackCommands : public EditTest {
  protected:
-  void SetUp() override {
-    EditTest::SetUp();
-    saved_key = store::sd.key_sig;
-  }
   void TearDown() override {
     // The note names are program-wide; the next test starts with sharps.
     store::sd.key_sig = 0;
@@ -28,7 +24,6 @@ class TrackCommands : public EditTest {
     edit::default_velocity = 64;
     EditTest::TearDown();
   }
-  int16_t saved_key = 0;
 };
 
 TEST_F(TrackCommands, CopyTrackIntoItselfIsRefusedAndIntoAnEmptyTrackCopies) {
