@@ -17,9 +17,10 @@ using storetest::note;
 class TrackCommands : public EditTest {
  protected:
   void TearDown() override {
-    // The note names are program-wide; the next test starts with sharps.
+    // The note names and dialog values are program-wide; the next test
+    // starts with sharps and the new-song values.
     store::sd.key_sig = 0;
-    engine::setup_note_table();
+    edit::set_popup_defaults();
     record::channel_bump = 0;
     edit::default_velocity = 64;
     EditTest::TearDown();
