@@ -9,6 +9,8 @@
 #include "core/messages.h"
 #include "core/routines.h"
 #include "core/setupfile.h"
+#include "edit/cut_copy.h"
+#include "edit/transfrm.h"
 #include "edit/undo.h"
 #include "files/file_io.h"
 #include "files/report.h"
@@ -176,6 +178,7 @@ void install_store_report() {
   r.beep_it = beep_it;
   r.clear_menus = toolkit::clear_menus;
   r.undo_clear_all = edit::undo_clear_all;
+  r.set_popup_defaults = edit::set_popup_defaults;
   r.draw_screen = draw_screen;
   r.show_used = engine::show_used;
   r.show_measures = engine::show_measures;
@@ -201,6 +204,7 @@ void install_engine_hooks() {
   engine::hooks.redraw_view = draw_screen;
   engine::hooks.show_waiting = msg_waiting_for_start;
   engine::hooks.clear_waiting = clear_message;
+  engine::hooks.copy_buffer_events = edit::copy_buffer_events;
   engine::rec_byte_handler = record::rec_byte;
 }
 
@@ -254,6 +258,7 @@ void clear_work_area() {
   interface::close_midi_interface();
   toolkit::halt_q();
   store::free_event_array();
+  edit::clear_copy_buffer();
   restore_break_handlers();
   std::error_code ec;
   if (starting_dir[0]) std::filesystem::current_path(starting_dir, ec);

@@ -365,14 +365,6 @@ void do_filter() {
   pitch_bend_filter.store(ui::filter_pitch_bend ? 1 : 0, rlx);
 }
 
-void do_bump() {
-  int16_t bump = channel_bump.load(rlx);
-  std::snprintf(ui::cb_channel, sizeof ui::cb_channel, "%d", bump >= 1 && bump <= 16 ? bump : 0);
-  if (ui::get_from_popup(700, 300, "MIDI Input Bump", 2, ui::cb_amount_struct, 1) != 1) return;
-  int value = std::atoi(ui::cb_channel);  // " -" reads as 0
-  channel_bump.store(int16_t(value >= 1 && value <= 16 ? value : 0), rlx);
-}
-
 int convert_rec_to_track(int track) {
   using store::sd;
   if (track < 1 || track >= store::kNumTracks) return -1;

@@ -60,7 +60,5 @@ void record_slider_event(uint8_t status, uint8_t controller, uint8_t value);
 void record();
 void do_filter();
 int do_record_choices();  // -1 Cancel, 0 merge, 1 next empty track
-// "MIDI Input Bump": channel_bump from its field; no channel number is off.
-void do_bump();
 
 }  // namespace record

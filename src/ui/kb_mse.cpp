@@ -6,7 +6,10 @@
 
 #include "core/orvindal.h"
 #include "core/routines.h"
+#include "edit/cut_copy.h"
 #include "edit/do_pop.h"
+#include "edit/trackcmd.h"
+#include "edit/transfrm.h"
 #include "edit/undo.h"
 #include "engine/ctimer.h"
 #include "engine/sequart.h"
@@ -198,6 +201,12 @@ struct wiring {
     menu_commands[6] = do_about;
     menu_commands[7] = core::bye;
     menu_commands[8] = edit::undo;
+    menu_commands[9] = edit::do_cut;
+    menu_commands[10] = edit::do_copy;
+    menu_commands[11] = edit::do_paste;
+    menu_commands[12] = edit::do_quantize;
+    menu_commands[13] = edit::do_transpose;
+    menu_commands[14] = edit::do_slide;
     menu_commands[15] = store::from_equal_now;
     menu_commands[16] = store::thru_equal_now;
     menu_commands[17] = edit::do_set_from_time;
@@ -212,6 +221,9 @@ struct wiring {
     menu_commands[26] = window_item<kVelocityView>;
     menu_commands[27] = window_item<kPitchBendView>;
     menu_commands[28] = window_item<kControlView>;
+    menu_commands[29] = edit::do_copy_track;
+    menu_commands[30] = edit::do_kill;
+    menu_commands[31] = edit::do_change;
     menu_commands[32] = edit::do_get_now_time;
     menu_commands[33] = store::goto_from_time;
     menu_commands[34] = store::goto_thru_time;
@@ -220,9 +232,13 @@ struct wiring {
     menu_commands[37] = engine::do_metro;
     menu_commands[38] = engine::do_audition;
     menu_commands[39] = set_midi_thru;
+    menu_commands[40] = edit::do_channel_bump;
     menu_commands[41] = set_auto_rewind;
     menu_commands[42] = record::do_filter;
     menu_commands[43] = engine::do_sync;
+    menu_commands[44] = edit::do_key_sig;
+    menu_commands[45] = edit::do_time_sig;
+    menu_commands[47] = edit::do_set_velocity_default;
     menu_commands[48] = engine::panic;
     view_handler[kTrackView] = views::do_track_view;
   }
@@ -284,9 +300,9 @@ const global_key kGlobalKeys[] = {
     {0x2300, true, engine::do_audition},          // Alt-H
     {0x2C00, true, edit::undo},                   // Alt-Z
     {0x3C00, true, edit::undo},                   // F2
-    {0x2D00, true, nullptr},                      // Alt-X, cut
-    {0x2E00, true, nullptr},                      // Alt-C, copy
-    {0x2F00, true, nullptr},                      // Alt-V, paste
+    {0x2D00, true, edit::do_cut},                 // Alt-X
+    {0x2E00, true, edit::do_copy},                // Alt-C
+    {0x2F00, true, edit::do_paste},               // Alt-V
     {0x3100, true, store::new_seq},               // Alt-N
     {0x3B00, true, help_me},                      // F1
     {0x3D00, true, store::from_equal_now},        // F3

@@ -230,17 +230,6 @@ TEST_F(Recording, MixerMovesAloneAndAFullArray) {
   EXPECT_EQ(t[0].data2 + t[1].data2, 1 + 2);
 }
 
-// The dialog starts from the current setting, so OK keeps it.
-TEST_F(Recording, InputBumpDialogKeepsTheSettingOnOk) {
-  for (int16_t bump : {5, 16, 0}) {
-    record::channel_bump = bump;
-    then_key(kEnter);
-    record::do_bump();
-    EXPECT_EQ(record::channel_bump.load(), bump);
-  }
-  EXPECT_EQ(ran_dry(), 0);
-}
-
 // The Record command from start to end on the real clock: lead-in, a note
 // played in, stopped by the user, the take kept with Enter.
 std::atomic<int> input_phase{0};

@@ -569,7 +569,7 @@ TEST_F(DispatchTest, MenuItemsRunTheirCommands) {
          EXPECT_FALSE(ui::choices[39].flags & toolkit::kItemChecked);
        }},
       {41, [] { EXPECT_EQ(ui::auto_rewind, 0); }},
-      {9, [] { EXPECT_EQ(beeps(), 1); }},  // Cut is not there yet
+      {46, [] { EXPECT_EQ(beeps(), 1); }},  // Guess rest is not there yet
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
