@@ -40,7 +40,7 @@ for _ in $(seq 40); do
   xdotool key --window "$wid" space
   sleep 0.3
   grab before.png
-  [ "$(convert before.png -format '%[pixel:p{320,300}]' info:)" = "white" ] && break
+  [ "$(convert before.png -format '%[hex:p{320,300}]' info:)" = "FFFFFF" ] && break
 done
 sleep 0.3
 grab before.png
