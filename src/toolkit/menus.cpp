@@ -424,12 +424,16 @@ int neighbour(int m, int step) {
   return m;
 }
 
+// A letter of the same case first: some menus hold one letter in both cases
+// (Cu"t" and "T"ranspose), and each must stay reachable; then either case.
 int mnemonic_item(int code) {
   if (code <= ' ' || code > 0x7E) return -1;
-  for (int i = 0; i < pd.count; ++i) {
-    int mn = item(pd.menu, i).mnemonic;
-    if (mn > 0 && mn <= 0xFF && item_enabled(pd.menu, i) && std::tolower(mn) == std::tolower(code))
-      return i;
+  for (bool exact : {true, false}) {
+    for (int i = 0; i < pd.count; ++i) {
+      int mn = item(pd.menu, i).mnemonic;
+      if (mn <= 0 || mn > 0xFF || !item_enabled(pd.menu, i)) continue;
+      if (exact ? mn == code : std::tolower(mn) == std::tolower(code)) return i;
+    }
   }
   return -1;
 }

@@ -69,7 +69,7 @@ class MenuTest : public toolkit_test::FrameTest {
       {kItemChecked | kItemSeparator, 'u', "Auto-save"},
       {0, 'Q', "Quit            ALT-Q"},
       {kItemChecked, 't', "Cut"},
-      {0, 'P', "Paste"},
+      {0, 'T', "Transpose"},
       {0, 'M', "Metronome..."},
   };
   menu_bar_rec bar = {3, pdm};
@@ -185,6 +185,8 @@ TEST_F(MenuTest, KeyboardChoosesTheRightItem) {
       {"mnemonic, other case", {kAltF, 'o'}, 1},
       {"mnemonic of the last", {kAltF, 'q'}, 4},
       {"Right to Edit", {kAltF, kRight, kEnter}, 5},
+      {"one letter in both cases: 't' is Cut", {kAltE, 't'}, 5},
+      {"and 'T' Transpose", {kAltE, 'T'}, 6},
       {"Right skips the disabled menu", {kAltE, kRight, kEnter}, 0},
       {"Left skips it too", {kAltF, kLeft, kDown, kEnter}, 6},
       {"another menu's Alt key", {kAltF, kAltE, kDown, kEnter}, 6},
