@@ -631,6 +631,10 @@ void finish_load(bool native) {
   store::report.show_thru_time();
   store::report.show_now_time();
   store::get_active_tracks();
+  // The reader cleared every mark; the current track, still shown with its
+  // arrow, stays the one the editing commands act on.
+  if (store::current_track >= 1 && store::current_track < store::kNumTracks)
+    store::selected_tracks[store::current_track] |= 1;
   for (int i = 1; i < store::kNumTracks; ++i) {
     const store::track_rec& t = sd.tracks[i];
     store::track_row& row = store::tc[i];
