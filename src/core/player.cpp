@@ -51,73 +51,10 @@ void restore_stop_signals(const saved_handlers& h) {
 }
 
 // Any message box while the song loads means the song cannot be played:
-// each prints as it would with no screen and is remembered.
-bool load_failed;
-files::reporter files_defaults;
-store::reporter store_defaults;
-
-void fail_smf_open(const char* p) {
-  load_failed = true;
-  files_defaults.msg_smf_open_err(p);
-}
-void fail_smf_format() {
-  load_failed = true;
-  files_defaults.msg_smf_format_err();
-}
-void fail_sempte() {
-  load_failed = true;
-  files_defaults.msg_sempte_err();
-}
-void fail_trk_mem() {
-  load_failed = true;
-  files_defaults.msg_trk_mem_alloc_err();
-}
-void fail_track_open() {
-  load_failed = true;
-  files_defaults.msg_smf_open_track_err();
-}
-void fail_open(const char* p) {
-  load_failed = true;
-  files_defaults.msg_file_open_err(p);
-}
-void fail_read() {
-  load_failed = true;
-  files_defaults.msg_file_read_err();
-}
-void fail_array() {
-  load_failed = true;
-  store_defaults.msg_out_of_array_err();
-}
-void fail_general(const char* s, int l) {
-  load_failed = true;
-  store_defaults.msg_general_err(s, l);
-}
-void fail_debug(const char* t, const char* s, int l) {
-  load_failed = true;
-  store_defaults.msg_debug_err(t, s, l);
-}
-
-void install_load_reporters() {
-  files::reset_report();
-  store::reset_report();
-  files_defaults = files::report;
-  store_defaults = store::report;
-  files::reporter& f = files::report;
-  f.msg_smf_open_err = fail_smf_open;
-  f.msg_smf_format_err = fail_smf_format;
-  f.msg_sempte_err = fail_sempte;
-  f.msg_trk_mem_alloc_err = fail_trk_mem;
-  f.msg_smf_open_track_err = fail_track_open;
-  f.msg_file_open_err = fail_open;
-  f.msg_file_read_err = fail_read;
-  store::report.msg_out_of_array_err = fail_array;
-  store::report.msg_general_err = fail_general;
-  store::report.msg_debug_err = fail_debug;
-  load_failed = false;
-}
-
+// each prints as it would with no screen.
 bool load_song(const char* song) {
-  install_load_reporters();
+  bool load_failed = false;
+  files::report_failures(&load_failed);
   store::FILE_LOADED = 0;  // nothing to lose, so no question
   bool ok = files::load(song) == 1 && !load_failed;
   files::reset_report();

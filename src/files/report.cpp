@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "store/report.h"
+
 namespace files {
 
 namespace {
@@ -42,5 +44,45 @@ constexpr reporter kDefaults{
 reporter report = kDefaults;
 
 void reset_report() { report = kDefaults; }
+
+namespace {
+
+bool* failure_flag;
+store::reporter store_defaults;
+
+template <auto Show, typename... A>
+void failing(A... a) {
+  *failure_flag = true;
+  Show(a...);
+}
+template <auto Member, typename... A>
+void store_failing(A... a) {
+  *failure_flag = true;
+  (store_defaults.*Member)(a...);
+}
+int overwrite(const char*) { return 1; }
+
+}  // namespace
+
+void report_failures(bool* failed) {
+  failure_flag = failed;
+  reset_report();
+  store::reset_report();
+  store_defaults = store::report;
+  report.msg_smf_open_err = failing<smf_open_err, const char*>;
+  report.msg_smf_format_err = failing<smf_format_err>;
+  report.msg_sempte_err = failing<sempte_err>;
+  report.msg_trk_mem_alloc_err = failing<trk_mem_alloc_err>;
+  report.msg_smf_open_track_err = failing<smf_open_track_err>;
+  report.msg_file_open_err = failing<file_open_err, const char*>;
+  report.msg_file_write_err = failing<file_write_err>;
+  report.msg_file_read_err = failing<file_read_err>;
+  report.msg_file_exists = overwrite;
+  using sr = store::reporter;
+  store::report.msg_out_of_array_err = store_failing<&sr::msg_out_of_array_err>;
+  store::report.msg_general_err = store_failing<&sr::msg_general_err, const char*, int>;
+  store::report.msg_debug_err =
+      store_failing<&sr::msg_debug_err, const char*, const char*, int>;
+}
 
 }  // namespace files

@@ -37,4 +37,9 @@ extern reporter report;
 // Puts every entry back to its default.
 void reset_report();
 
+// For the windowless modes (--convert, --play): this reporter and the
+// store's back to their defaults, except that every message box also sets
+// *failed, and the overwrite question answers yes.
+void report_failures(bool* failed);
+
 }  // namespace files
