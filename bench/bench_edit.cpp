@@ -1,12 +1,16 @@
-// Slide, Transpose and Quantize on a song of 1,000,000 records in 16
-// marked tracks. The slide moves the first half of every track past the
-// second, the worst case for putting the tracks back in time order; the
+// The editing commands on a song of 1,000,000 records in 16 marked tracks:
+// copying it all, cutting half of it with the hole closed, pasting one
+// measure of every track back in insert mode; Slide, Transpose and
+// Quantize. The notes lie just off a sixteenth apart, so quantizing moves
+// every one; the slide moves the first half of every track past the
+// second, the worst case for putting the tracks back in time order. The
 // undo that puts the song back runs outside the timing.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <vector>
 
+#include "edit/cut_copy.h"
 #include "edit/transfrm.h"
 #include "edit/undo.h"
 #include "store/bufmove.h"
@@ -48,6 +52,42 @@ bool make_song() {
   find_highest_time();
   return true;
 }
+
+void BM_CopyEverything(benchmark::State& state) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  for (auto _ : state) edit::copy_data(0, sd.highest_time, 0, 127, 0, 15);
+  state.counters["events"] = double(edit::num_copy_buf_events);
+  edit::clear_copy_buffer();
+}
+BENCHMARK(BM_CopyEverything)->Unit(benchmark::kMillisecond);
+
+void BM_CutHalfDeleteHole(benchmark::State& state) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  uint32_t half = kPerTrack / 2 * kStep;
+  for (auto _ : state) {
+    edit::cut_data(half / 2, half / 2 + half - 1, 0, 127, 0, 15, 1);
+    state.PauseTiming();
+    edit::undo();
+    state.ResumeTiming();
+  }
+  state.counters["events"] = double(edit::num_copy_buf_events);
+  edit::clear_copy_buffer();
+}
+BENCHMARK(BM_CutHalfDeleteHole)->Unit(benchmark::kMillisecond);
+
+void BM_PasteOneMeasureInsert(benchmark::State& state) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  edit::copy_data(0, tpm - 1, 0, 127, 0, 15);
+  for (auto _ : state) {
+    edit::paste_data(sd.highest_time / 2, 1, 1, edit::kPasteOriginal, edit::kPasteInsert);
+    state.PauseTiming();
+    edit::undo();
+    state.ResumeTiming();
+  }
+  state.counters["events"] = double(edit::num_copy_buf_events);
+  edit::clear_copy_buffer();
+}
+BENCHMARK(BM_PasteOneMeasureInsert)->Unit(benchmark::kMillisecond);
 
 void BM_QuantizeStartsAndDurations(benchmark::State& state) {
   if (!make_song()) return state.SkipWithError("no screen or no memory");
