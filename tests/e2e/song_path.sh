@@ -214,8 +214,12 @@ white_at() {  # x, y
 # arrows and the scroll bar; rows 3..12 alone; the middle of the screen,
 # where dialogs open.
 rows=606x340+14+22
+top_rows=606x50+14+44
 lower_rows=606x262+14+98
+row1=606x26+14+44
+row3_events=50x26+570+97
 middle=300x120+170+180
+title=260x20+370+415
 
 # Past the title picture: a key ends it once the program waits for one.
 for _ in $(seq 60); do
@@ -232,10 +236,16 @@ ok "start-up shows the empty track sheet"
 key alt+o
 wait_for 20 "the file selector" changed empty.png "$middle" 2000
 key d Return
-wait_for 20 "the song's rows" changed empty.png 606x50+14+36 300
+# The screen is presented only while the program waits for input, so a
+# still picture may be one from before the load: wait for the result.
+song_shown() {
+  grab now.png
+  [ "$(differ empty.png now.png "$lower_rows")" -eq 0 ] &&
+    [ "$(differ empty.png now.png "$top_rows")" -ge 300 ] &&
+    [ "$(differ empty.png now.png "$title")" -ge 100 ]
+}
+wait_for 20 "rows 1 and 2 filled, rows 3..12 as before, the title shown" song_shown
 settle loaded.png
-[ "$(differ empty.png loaded.png "$lower_rows")" -eq 0 ] || fail "rows 3..12 changed with a two-track song"
-[ "$(differ empty.png loaded.png 260x20+370+415)" -gt 100 ] || fail "the title in the status area did not change"
 ok "Alt-O opens the song: rows 1 and 2 filled, the others as before, the title shown"
 
 # Bass's patch to 3 with the keypad's "+" (the main keyboard's "+" is a
@@ -314,7 +324,8 @@ wait_stopped "$n"
 wait_for 20 "the keep question" changed before_take.png "$middle" 2000
 grab keep.png
 key Return
-wait_for 20 "the take's row" changed before_take.png 606x26+14+97 200
+wait_for 20 "the keep question to close" same before_take.png "$middle"
+wait_for 20 "the take's event count" changed before_take.png "$row3_events" 10
 settle take.png
 got=$(tokens "$n") || fail "recording: a note-on without its note-off"
 [ "$(song_notes <<<"$got")" = "$want" ] || fail "the song did not play along with the take: $got"
@@ -324,8 +335,10 @@ ok "R records while the song plays; the take is kept with OK"
 key Return
 wait_for 20 "the track name dialog" changed take.png "$middle" 2000
 key T a k e Return
+wait_for 20 "the dialog to close" same take.png "$middle"
 wait_for 20 "the name" changed take.png 300x26+14+97 50
 key Up Up
+wait_for 20 "the cursor on Lead" changed take.png "$row1" 100
 park
 settle presave.png
 
