@@ -210,9 +210,10 @@ white_at() {  # x, y
   [ "$(convert now.png -format "%[hex:p{$1,$2}]" info:)" = "FFFFFF" ]
 }
 
-# The track sheet's rows 1..12 and their columns, without the current-track
-# arrows and the scroll bar; rows 3..12 alone; the middle of the screen,
-# where dialogs open.
+# Parts of the screen, in pixels: the track sheet's rows 1..12 without the
+# current-track arrows and the scroll bar; rows 1 and 2; rows 3..12; row 1;
+# row 3's event count; the middle of the screen, where dialogs open; the
+# song's title in the status area.
 rows=606x340+14+22
 top_rows=606x50+14+44
 lower_rows=606x262+14+98
