@@ -631,10 +631,6 @@ void finish_load(bool native) {
   store::report.show_thru_time();
   store::report.show_now_time();
   store::get_active_tracks();
-  // The reader cleared every mark; the current track, still shown with its
-  // arrow, stays the one the editing commands act on.
-  if (store::current_track >= 1 && store::current_track < store::kNumTracks)
-    store::selected_tracks[store::current_track] |= 1;
   for (int i = 1; i < store::kNumTracks; ++i) {
     const store::track_rec& t = sd.tracks[i];
     store::track_row& row = store::tc[i];
@@ -647,6 +643,12 @@ void finish_load(bool native) {
       std::memcpy(row.name, t.name, sizeof row.name);
       row.play = 1;
     }
+  }
+  // The reader cleared every mark and row: the current track gets its arrow
+  // back and stays the one the editing commands act on.
+  if (int t = store::current_track; t >= 1 && t < store::kNumTracks) {
+    store::selected_tracks[t] |= 1;
+    store::tc[t].current_mark = 1;
   }
   store::report.draw_screen();
   store::report.show_used();

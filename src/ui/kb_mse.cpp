@@ -667,6 +667,9 @@ int check_kb(int scan, int code) {
   } else {
     key = code;
   }
+  // On a PC keyboard '+' is Shift and '=', so it always took the Shift
+  // step; '=' alone steps by one, as the keypad's '+' does.
+  if (key == '=') key = '+';
   if (core::shift_status()) {
     if (key == kLeft) key = kCtrlLeft;
     if (key == kRight) key = kCtrlRight;

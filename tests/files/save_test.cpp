@@ -155,10 +155,12 @@ TEST_F(SaveTest, OpenGoesThroughTheSelectorAndTheWarning) {
   // Whatever the reader clears, the current track is still the one the
   // editing commands act on, after either kind of file.
   EXPECT_EQ(store::selected_tracks[store::current_track] & 1, 1);
+  EXPECT_EQ(store::tc[store::current_track].current_mark, 1);
   ASSERT_EQ(files::save_mid(path("a.mid").c_str()), 1);
   FILE_LOADED = 0;
   ASSERT_EQ(files::load(path("a.mid").c_str()), 1);
   EXPECT_EQ(store::selected_tracks[store::current_track] & 1, 1);
+  EXPECT_EQ(store::tc[store::current_track].current_mark, 1);
   // A changed song asks first; the default answer is Cancel.
   FILE_LOADED = 1;
   new_seq();

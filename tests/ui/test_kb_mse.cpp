@@ -285,6 +285,13 @@ TEST_F(DispatchTest, EachViewGetsItsOwnKeys) {
   }
   engine::NV_MODE = 0;
   EXPECT_EQ(beeps(), 0);
+  // '=' is the unshifted key of '+': the track sheet steps by one with it.
+  core::screen_view = 0;
+  engine::PLAY_RECORD = 0;
+  got().clear();
+  press('=');
+  ASSERT_EQ(got().size(), 1u);
+  EXPECT_EQ(got()[0].action, '+');
 }
 
 TEST_F(DispatchTest, ShiftLeftInTheMixerStepsTenMeasuresDownToZero) {
