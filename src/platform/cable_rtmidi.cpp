@@ -139,7 +139,9 @@ std::unique_ptr<MidiCable> open_rtmidi_cable(bool jack, const std::string& peer,
     auto relay = std::make_unique<Relay>();
     relay->sink = sink;
     auto out = std::make_unique<RtMidiOut>(api, "Orvindale");
-    auto in = std::make_unique<RtMidiIn>(api, "Orvindale", 1000);
+    // Each direction is a client of its own; a name of its own tells them
+    // apart in a patchbay.
+    auto in = std::make_unique<RtMidiIn>(api, "Orvindale in", 1000);
     in->setCallback(incoming, relay.get());
     std::string err;
     out->setErrorCallback(open_error, &err);
