@@ -52,6 +52,7 @@ floor_stats() {
     }' "$1"
 }
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 rows=()
 verdict=0
 for load in idle busy; do
@@ -92,6 +93,7 @@ done
 
 echo
 echo "tick period ${period} us (240 BPM), priority $priority, ${seconds}s per run; times in us"
+echo "machine: $(nproc) CPUs, load average before $load_before, after $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-5s %7s %7s %7s  %7s %7s %7s  %7s %7s  %7s %7s %7s  %5s %7s  %-4s %s\n' load floor50 \
   floor99 floormax ours50 ours99 oursmax all99 allmax tick99 sent99 wire99 order drift goal strict
 for r in "${rows[@]}"; do echo "$r"; done
