@@ -1,0 +1,934 @@
+#include "views/event.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/messages.h"
+#include "core/orvindal.h"
+#include "core/routines.h"
+#include "edit/undo.h"
+#include "engine/ctimer.h"
+#include "engine/getdelay.h"
+#include "engine/midiplay.h"
+#include "engine/routine2.h"
+#include "engine/sequart.h"
+#include "store/bufmove.h"
+#include "store/debug.h"
+#include "toolkit/gfx.h"
+#include "toolkit/menus.h"
+#include "toolkit/text.h"
+#include "ui/edits.h"
+#include "ui/kb_mse.h"
+#include "ui/scrlbars.h"
+
+namespace views {
+
+using store::event_rec;
+using store::sd;
+
+const char* const mevent_table[MEVENT_TABLE_SIZE] = {
+    "C", "Note", "Poly Aft", "Control", "Patch", "Chan Aft", "Pitch Bend",
+};
+
+const char* ev_note_table[129];
+
+event_edit es[kEventLines];
+event_edit ev_edit;
+event_line_ref evt[kEventLines];
+
+ev_field_table evf = {
+    {
+        {10, 10, kTvArrow, 0, nullptr, nullptr, 0, ""},
+        {50, 50, kTvArrow, 0, nullptr, nullptr, 0, ""},
+        {140, 220, kTvNumber, 2, &ev_edit.channel, ui::channel2_items, 0, "Channel:"},
+        {250, 445, kTvText, 11, ev_edit.time, nullptr, 0, "Starting Time"},
+        {460, 660, kTvNumber, 10, ev_edit.kind, mevent_table, 0, ""},
+        {700, 900, kTvNumber, 10, ev_edit.data1, ev_note_table, 0, "Note Name:"},
+        {950, 1030, kTvNumber, 3, &ev_edit.data2, ui::n_0to127_items, 0, "Velocity:"},
+        {1075, 1170, kTvNumber, 4, &ev_edit.duration, ui::duration_items, 0, "Duration"},
+    },
+    8,
+    7,
+    7,
+    34,
+    14,
+};
+
+event_rec* event_ptr = nullptr;
+event_rec* top_event_ptr = nullptr;
+int16_t event_num = 1;
+int16_t old_event_row = -1, old_event_col = -1;
+int16_t ev_cursor_col = kEvTime;
+
+namespace {
+
+constexpr int kArrowX = 10;
+constexpr int kEndTrackX = 472;
+constexpr int kNoDataY = 836;
+constexpr int kListBottom = 235;
+// Colours of the kinds' names, by kind.
+constexpr int kKindColour[MEVENT_TABLE_SIZE] = {0, 0, 13, 1, 9, 4, 5};
+enum : int { kNote = 1, kPolyAft = 2, kControl = 3, kPatch = 4, kChanAft = 5, kPitchBend = 6 };
+
+// Where the cursor box and the arrow were last drawn (0: nowhere), so that
+// they can be taken away wherever the cursor has gone since.
+int box_line = 0, box_col = 0, arrow_line = 0;
+// The line showing "End Track", 0 when the page ends before it.
+int eot_line = 0;
+
+int font() {
+  return core::dflt_fh ? core::dflt_fh : toolkit::kDefaultFont;
+}
+
+bool running() {
+  return engine::PLAY_RECORD.load(std::memory_order_relaxed) != 0;
+}
+
+int current() {
+  return std::clamp<int>(store::current_track, 1, store::kNumTracks - 1);
+}
+store::track_rec& cur() {
+  return sd.tracks[current()];
+}
+bool has_data() {
+  return cur().start_td != nullptr && cur().end_td != nullptr;
+}
+
+// Rest marks belong to the notation view; the list neither shows them nor
+// stops on them.
+bool hidden(const event_rec* p) {
+  return (p->status & 0xF0) == 0xB0 && p->data1 == 115;
+}
+
+bool in_track(const event_rec* p) {
+  const store::track_rec& t = cur();
+  return p && t.start_td && p >= t.start_td && p <= t.end_td;
+}
+
+event_rec* first_shown_from(event_rec* p) {
+  event_rec* end = cur().end_td;
+  while (p < end && hidden(p)) ++p;
+  return p;
+}
+event_rec* next_shown(event_rec* p) {
+  return p >= cur().end_td ? cur().end_td : first_shown_from(p + 1);
+}
+event_rec* prev_shown(event_rec* p) {
+  event_rec* start = cur().start_td;
+  while (p > start) {
+    --p;
+    if (!hidden(p)) return p;
+  }
+  return nullptr;
+}
+
+// The first shown record at or after the now time, or the end record.
+event_rec* at_now() {
+  event_rec* p = cur().start_td;
+  event_rec* end = cur().end_td;
+  while (p < end && (p->time < store::now_time || hidden(p))) ++p;
+  return p;
+}
+
+int kind_of(uint8_t status) {
+  if (status < 0x90 || status > 0xEF) return 0;
+  return (status >> 4) & 7;
+}
+int kind_named(const char* name) {
+  for (int k = 1; k < MEVENT_TABLE_SIZE; ++k)
+    if (std::strcmp(name, mevent_table[k]) == 0) return k;
+  return 0;
+}
+bool note_named(int kind) {
+  return kind == kNote || kind == kPolyAft;
+}
+
+// The columns a record has: up to Velocity for two data bytes, up to the
+// note for one, Duration only for notes; the end line has its time alone.
+int last_column(const event_rec* p) {
+  if (p == cur().end_td) return kEvTime;
+  switch (kind_of(p->status)) {
+    case kNote:
+      return kEvDuration;
+    case kPolyAft:
+    case kControl:
+    case kPitchBend:
+      return kEvData2;
+    case kPatch:
+    case kChanAft:
+      return kEvData1;
+    default:
+      return kEvTime;
+  }
+}
+
+void fill_note_table() {
+  ev_note_table[0] = "C";
+  for (int i = 1; i < 129; ++i) ev_note_table[i] = engine::note_table[i];
+}
+
+int arrows_x(const tv_field& f) {
+  return f.x + (f.width == 10 ? 180 : f.width == 4 ? 70 : 60);
+}
+
+void cell_box(int line, int col, int colour) {
+  const tv_field& f = evf.f[col];
+  int y = event_ypos(line);
+  toolkit::mouse_hide_crsr();
+  toolkit::box(f.x - evf.left, y - evf.bottom, f.x_end + evf.right, y + evf.top, colour);
+  toolkit::mouse_show_crsr();
+}
+
+void move_box(int line, int col) {
+  erase_event_box();
+  if (running() || line < 1 || line > kEventLines) return;
+  ev_cursor_col = int16_t(col);
+  cell_box(line, col, 0);
+  box_line = line;
+  box_col = col;
+}
+
+void clamp_cursor(const event_rec* p) {
+  ev_cursor_col = int16_t(std::clamp<int>(ev_cursor_col, kEvChannel, last_column(p)));
+}
+
+void draw_arrow(int line, int f) {
+  if (arrow_line >= 1 && arrow_line <= kEventLines)
+    core::cg_prtc(kArrowX, event_ypos(arrow_line), 0, 15, f, " ");
+  core::cg_prtc(kArrowX, event_ypos(line), 4, 15, f, "\x10");
+  arrow_line = line;
+}
+
+void clear_refs() {
+  for (event_line_ref& r : evt) r = {store::kEmptySlotTime, 0, nullptr};
+  eot_line = 0;
+  arrow_line = 0;
+}
+
+// Shown records from a to b (a before b), 0 when they are the same.
+int shown_between(const event_rec* a, const event_rec* b) {
+  int n = 0;
+  for (const event_rec* p = a; p < b; ++p) n += !hidden(p);
+  return n;
+}
+
+// The page moved so that `p` is selected on line event_num (lowered where
+// the track does not reach back that far), then drawn.
+void place_at(event_rec* p, int f) {
+  event_ptr = p;
+  check_num_events();
+  top_event_ptr = event_ptr;
+  int line = 1;
+  while (line < event_num) {
+    event_rec* q = prev_shown(top_event_ptr);
+    if (!q) break;
+    top_event_ptr = q;
+    ++line;
+  }
+  event_num = int16_t(line);
+  disp_event_data(f);
+  disp_arrow_middle(f);
+}
+
+// The view's pointers are re-derived from the now time when anything but
+// the view moved the records under them.
+void check_pointers(int f) {
+  if (in_track(event_ptr) && in_track(top_event_ptr) && top_event_ptr <= event_ptr &&
+      event_num >= 1 && event_num <= kEventLines && !hidden(event_ptr) &&
+      shown_between(top_event_ptr, event_ptr) == event_num - 1)
+    return;
+  event_num = 1;
+  place_at(at_now(), f);
+}
+
+// The now time follows the arrow.
+void now_to_arrow() {
+  store::now_time = event_ptr->time;
+  if (!running()) engine::find_now_time_in_all_tracks();
+  ui::update_horz_scroll_bar();
+  engine::show_now_time();
+}
+
+void redraw(int f) {
+  disp_event_data(f);
+  disp_arrow_middle(f);
+}
+
+// Data 1 of the record from its text under the kind; pitch bend sets both
+// bytes.
+void data1_from_text(event_rec* p, int kind, const char* text) {
+  long v;
+  switch (kind) {
+    case kNote:
+    case kPolyAft: {
+      const char* paren = std::strchr(text, '(');
+      v = std::strtol(paren ? paren + 1 : text, nullptr, 10);
+      p->data1 = uint8_t(std::clamp<long>(v, 0, 127));
+      break;
+    }
+    case kPatch:
+      v = std::strtol(text, nullptr, 10) - 1;
+      p->data1 = uint8_t(std::clamp<long>(v, 0, 127));
+      break;
+    case kPitchBend: {
+      int lsb, msb;
+      pitch_bend_to_data(&lsb, &msb,
+                         int(std::clamp<long>(std::strtol(text, nullptr, 10), -8192, 8191)));
+      p->data1 = uint8_t(lsb);
+      p->data2 = uint8_t(msb);
+      break;
+    }
+    default:
+      v = std::strtol(text, nullptr, 10);
+      p->data1 = uint8_t(std::clamp<long>(v, 0, 127));
+      break;
+  }
+}
+
+// The edit buffer into a record. False, the record unchanged, when the
+// kind's name is not one of the table's.
+bool put_edit(event_rec* p, const event_edit& e) {
+  const int kind = kind_named(e.kind);
+  if (!kind) {
+    core::msg_general_err("EVENT", __LINE__);
+    return false;
+  }
+  uint32_t t = store::edit_time(e.time);
+  if (t != store::kNoTime) p->time = t;
+  data1_from_text(p, kind, e.data1);
+  if (e.data2 != kNoValue) p->data2 = uint8_t(std::clamp<int32_t>(e.data2, 0, 127));
+  if (e.duration != kNoValue) p->duration = uint16_t(std::clamp<int32_t>(e.duration, 0, 0xFFFF));
+  p->status = uint8_t(0x80 + 16 * kind + ((e.channel - 1) & 0x0F));
+  return true;
+}
+
+void changed() {
+  store::find_highest_time();
+  store::testall("do_event_view", "EVENT", __LINE__);
+}
+
+// An undo copy before the first change in a column; later changes in the
+// same column add to it. 0 when the user cancelled.
+bool snapshot(int col) {
+  const bool pending = edit::undo_available() &&
+                       std::strncmp(edit::undo_menu_text(), "Undo EDIT ", 10) == 0 &&
+                       edit::undo_pointers[current()] != nullptr;
+  if (col == old_event_col && pending) return true;
+  int r = edit::undo_copy_all(1);
+  if (r == 0) return false;
+  if (edit::undo_pointers[current()]) edit::set_undo_menu("EDIT");
+  return true;
+}
+
+// ---- the moving keys ----
+
+void key_up(int f) {
+  if (event_num > 1) {
+    event_rec* p = prev_shown(event_ptr);
+    if (!p) return;
+    event_ptr = p;
+    scroll_back_event_view(f);
+  } else {
+    event_rec* p = prev_shown(top_event_ptr);
+    if (!p) return;
+    top_event_ptr = event_ptr = p;
+    redraw(f);
+  }
+}
+
+void key_down(int f) {
+  if (event_ptr == cur().end_td) return;
+  if (event_num < kEventLines) {
+    event_ptr = next_shown(event_ptr);
+    scroll_forward_event_view(f);
+  } else {
+    top_event_ptr = next_shown(top_event_ptr);
+    event_ptr = next_shown(event_ptr);
+    redraw(f);
+  }
+}
+
+void key_page_up(int f) {
+  for (int i = 0; i < kEventLines; ++i) {
+    event_rec* p = prev_shown(event_ptr);
+    if (!p) break;
+    event_ptr = p;
+  }
+  for (int i = 0; i < kEventLines; ++i) {
+    event_rec* p = prev_shown(top_event_ptr);
+    if (!p) break;
+    top_event_ptr = p;
+  }
+  event_num = int16_t(shown_between(top_event_ptr, event_ptr) + 1);
+  redraw(f);
+}
+
+void key_page_down(int f) {
+  for (int i = 0; i < kEventLines && event_ptr != cur().end_td; ++i) {
+    event_ptr = next_shown(event_ptr);
+    top_event_ptr = next_shown(top_event_ptr);
+  }
+  redraw(f);
+}
+
+void key_end(int f) {
+  event_ptr = top_event_ptr = cur().end_td;
+  int line = 1;
+  while (line < kEventLines) {
+    event_rec* p = prev_shown(top_event_ptr);
+    if (!p) break;
+    top_event_ptr = p;
+    ++line;
+  }
+  event_num = int16_t(line);
+  redraw(f);
+}
+
+void after_list_change(int f) {
+  changed();
+  check_pointers(f);
+  redraw(f);
+  engine::show_used();
+}
+
+void key_insert(int f) {
+  const int track = current();
+  if (!has_data() || cur().num_events <= 1) {
+    const event_rec note{0, 119, 0x90, 64, 64};
+    const bool created = !has_data();
+    edit::undo_clear_all();
+    if (store::merge_event(&note, track) < 0) return;
+    // Undo takes the note away by taking the track: it held nothing else.
+    edit::undo_delete_track_num[track] = 1;
+    edit::set_undo_menu("INSERT");
+    old_event_col = -1;
+    changed();
+    if (created) {
+      // The track came into being here: draw the whole view for it.
+      store::now_time = 0;
+      event_num = 1;
+      draw_event();
+      engine::show_used();
+      return;
+    }
+    event_num = 1;
+    place_at(cur().start_td, f);
+    now_to_arrow();
+    engine::show_used();
+    return;
+  }
+  check_pointers(f);
+  if (event_ptr == cur().end_td) {
+    core::beep_it();
+    return;
+  }
+  if (edit::undo_copy_all(1) == 0) return;
+  if (edit::undo_pointers[track]) edit::set_undo_menu("INSERT");
+  old_event_col = -1;
+  const event_rec copy = *event_ptr;
+  if (store::insert_event(event_ptr, &copy, track) < 0) return;
+  after_list_change(f);
+}
+
+void key_delete(int f) {
+  check_pointers(f);
+  if (event_ptr == cur().end_td) return;
+  if (edit::undo_copy_all(1) == 0) return;
+  if (edit::undo_pointers[current()]) edit::set_undo_menu("DELETE");
+  old_event_col = -1;
+  store::delete_event(event_ptr, current());
+  // The record that followed now lies where the deleted one was.
+  event_ptr = first_shown_from(event_ptr);
+  if (top_event_ptr > event_ptr) top_event_ptr = event_ptr;
+  top_event_ptr = first_shown_from(top_event_ptr);
+  after_list_change(f);
+  now_to_arrow();
+}
+
+// ---- editing a cell ----
+
+void field_text(int col, char* text, size_t size) {
+  switch (col) {
+    case kEvChannel:
+      std::snprintf(text, size, "%d", ev_edit.channel);
+      break;
+    case kEvKind:
+      std::snprintf(text, size, "%s", ev_edit.kind);
+      break;
+    case kEvData1:
+      std::snprintf(text, size, "%s", ev_edit.data1);
+      break;
+    case kEvData2:
+      std::snprintf(text, size, "%d", int(ev_edit.data2));
+      break;
+    default:
+      std::snprintf(text, size, "%d", int(ev_edit.duration));
+      break;
+  }
+}
+
+void put_field_text(int col, const char* text) {
+  const char* p = text;
+  while (*p == ' ') ++p;
+  switch (col) {
+    case kEvChannel:
+      ev_edit.channel = int16_t(std::clamp(std::atoi(p), 1, 16));
+      break;
+    case kEvKind:
+      std::snprintf(ev_edit.kind, sizeof ev_edit.kind, "%.10s", p);
+      break;
+    case kEvData1:
+      // Note names keep their leading blank: they are the list's entries.
+      std::snprintf(ev_edit.data1, sizeof ev_edit.data1, "%.10s",
+                    note_named(kind_named(ev_edit.kind)) ? text : p);
+      break;
+    case kEvData2:
+      ev_edit.data2 = std::atoi(p);
+      break;
+    default:
+      ev_edit.duration = std::atoi(p);
+      break;
+  }
+}
+
+struct column_lists {
+  ui::flip_list_t step_list;
+  int step_count;
+  ui::flip_list_t typed_list;
+  int typed_count;
+  int typed_width;
+  int shift_step;
+};
+
+column_lists lists_for(int col, int kind) {
+  switch (col) {
+    case kEvChannel:
+      return {ui::channel2_items, 0, ui::channel2_items, 0, 2, 10};
+    case kEvKind:
+      return {mevent_table, MEVENT_TABLE_SIZE, nullptr, 0, 0, 1};
+    case kEvData1:
+      switch (kind) {
+        case kNote:
+        case kPolyAft:
+          return {ev_note_table, 129, ui::note_table2, ui::NOTE_TABLE_SIZE, 4, 12};
+        case kPatch:
+          return {ui::n_1to128_items, 0, ui::n_1to128_items, 0, 3, 10};
+        case kPitchBend:
+          return {ui::pbend_items, 0, ui::pbend_items, 0, 5, 10};
+        default:
+          return {ui::n_0to127_items, 0, ui::n_0to127_items, 0, 3, 10};
+      }
+    case kEvData2:
+      return {ui::n_0to127_items, 0, ui::n_0to127_items, 0, 3, 10};
+    default:
+      return {ui::duration_items, 0, ui::duration_items, 0, 4, 10};
+  }
+}
+
+// Typed entry into a number column; false when nothing was taken.
+bool type_field(int col, int kind, const column_lists& l, char* text) {
+  const tv_field& fd = evf.f[col];
+  if (col == kEvData1 && note_named(kind)) {
+    // Offered and typed as a bare name (C#3), kept in the long form.
+    const char* paren = std::strchr(text, '(');
+    int key = std::clamp(int(std::strtol(paren ? paren + 1 : "60", nullptr, 10)), 0, 127);
+    char bare[8];
+    std::snprintf(bare, sizeof bare, "%s", ui::note_table2[key + 1]);
+    if (ui::do_get_text_flip_field(bare, l.typed_list, l.typed_count, l.typed_width, fd.label) != 1)
+      return false;
+    int place = ui::getplace(bare, l.typed_list, l.typed_count);
+    if (place < 1 || place > 128) return false;
+    std::snprintf(text, 16, "%s", ev_note_table[place]);
+    return true;
+  }
+  char typed[16];
+  const char* p = text;
+  while (*p == ' ') ++p;
+  std::snprintf(typed, sizeof typed, "%s", p);
+  if (ui::do_get_text_flip_field(typed, l.typed_list, l.typed_count, l.typed_width, fd.label) != 1)
+    return false;
+  std::snprintf(text, 16, "%s", typed);
+  return true;
+}
+
+void number_cell(int col, int line, int x, int y, int action, int f) {
+  const tv_field& fd = evf.f[col];
+  const int ry = event_ypos(line);
+  int kind = kind_named(ev_edit.kind);
+  const column_lists l = lists_for(col, kind);
+  char text[16];
+  field_text(col, text, sizeof text);
+  const int ax = arrows_x(fd);
+  const bool typed = action == kKeyEnter || (action == 1 && x <= ax);
+  move_box(line, col);
+  int stepped = -2;  // the choice getflip gave, for the kind column
+  if (typed) {
+    if (!l.typed_list) return;  // the kind has no typed entry
+    if (type_field(col, kind, l, text)) {
+      char shown[16];
+      core::rightj(shown, text, fd.width);
+      core::cg_prts(fd.x, ry, 0, 15, f, fd.width, shown);
+    }
+  } else if (action == '+' || action == '-') {
+    stepped = ui::getflip(fd.x, ry, text, l.step_list, action == '+', f, l.step_count, fd.width,
+                          col == kEvKind ? kKindColour[kind] : 0, 15, l.shift_step);
+  } else if (x >= ax && x <= ax + 20) {
+    const bool down = y >= ry - 10 && y <= ry + 10;
+    stepped = ui::getflip(fd.x, ry, text, l.step_list, !down, f, l.step_count, fd.width,
+                          col == kEvKind ? kKindColour[kind] : 0, 15, l.shift_step);
+  }
+  put_field_text(col, text);
+  if (col == kEvKind && stepped >= 1) {
+    // A new kind keeps the record's bytes and channel; the line shows them
+    // as the new kind has them.
+    event_rec* p = evt[line - 1].ptr;
+    p->status = uint8_t(0x80 + 16 * stepped + ((ev_edit.channel - 1) & 0x0F));
+    draw_event_line(line, p);
+    ev_edit = es[line - 1];
+    clamp_cursor(p);
+    move_box(line, std::min<int>(col, ev_cursor_col));
+  }
+}
+
+}  // namespace
+
+int data_to_pitch_bend(int lsb, int msb) {
+  return (lsb | msb << 7) - 8192;
+}
+
+void pitch_bend_to_data(int* lsb, int* msb, int value) {
+  *lsb = value & 0x7F;
+  *msb = (value + 8192) >> 7;
+}
+
+void erase_event_box() {
+  if (box_line) cell_box(box_line, box_col, 15);
+  box_line = 0;
+}
+
+void check_num_events() {
+  if (!has_data() || !in_track(event_ptr)) return;
+  const int following = event_ptr == cur().end_td ? 0 : shown_between(event_ptr + 1, cur().end_td);
+  if (following < event_num - 1) event_num = int16_t(following + 1);
+}
+
+int draw_event_line(int line, event_rec* p) {
+  if (line < 1 || line > kEventLines) return -1;
+  if (!p || p->status == store::kEndOfTrack || p->time == store::kEmptySlotTime) return -1;
+  const int f = font();
+  const int y = event_ypos(line);
+  const int track = current();
+  evt[line - 1] = {p->time, int16_t(track), p};
+  core::cg_prtc(kArrowX, y, 0, 15, f, " ");
+  if (arrow_line == line) arrow_line = 0;
+  const bool in_range = store::from_time <= p->time && p->time <= store::thru_time;
+  core::cg_prtf(50, y, in_range ? 4 : 0, 15, f, 2, "%2d", track);
+
+  event_edit& e = es[line - 1];
+  e.track = int16_t(track);
+  e.channel = int16_t((p->status & 0x0F) + 1);
+  char text[16];
+  std::snprintf(text, sizeof text, "%d", e.channel);
+  core::draw_plus_minus(evf.f[kEvChannel].x, y, f, text, 2, 0, 15);
+
+  store::time_to_char(p->time, e.time);
+  const uint32_t beats = store::tpb ? p->time / store::tpb : 0;
+  const uint32_t num = sd.numerator > 0 ? uint32_t(sd.numerator) : 4;
+  const uint32_t measure = beats / num + 1;
+  const int time_width = std::max<int>(11, int(std::strlen(e.time)));
+  core::cg_prts(evf.f[kEvTime].x, y, measure % 2 ? 0 : 4, 15, f, time_width, e.time);
+
+  const int kind = kind_of(p->status);
+  std::snprintf(e.kind, sizeof e.kind, "%s", kind ? mevent_table[kind] : "");
+  e.data2 = kNoValue;
+  e.duration = kNoValue;
+  if (!kind) {
+    e.data1[0] = '\0';
+    core::cg_prts(evf.f[kEvKind].x, y, 0, 15, f, 10, "");
+    for (int col : {kEvKind, kEvData1, kEvData2, kEvDuration})
+      core::erase_plus_minus(evf.f[col].x, y, evf.f[col].width);
+    return 0;
+  }
+  core::draw_plus_minus(evf.f[kEvKind].x, y, f, e.kind, 10, kKindColour[kind], 15);
+
+  int d1 = p->data1;
+  if (kind != kPitchBend && d1 > 127) d1 = 60;
+  switch (kind) {
+    case kNote:
+    case kPolyAft:
+      std::snprintf(e.data1, sizeof e.data1, "%s", ev_note_table[d1 + 1]);
+      break;
+    case kPatch:
+      std::snprintf(e.data1, sizeof e.data1, "%d", d1 + 1);
+      break;
+    case kPitchBend:
+      std::snprintf(e.data1, sizeof e.data1, "%d", data_to_pitch_bend(p->data1, p->data2));
+      break;
+    default:
+      std::snprintf(e.data1, sizeof e.data1, "%d", d1);
+      break;
+  }
+  core::draw_plus_minus(evf.f[kEvData1].x, y, f, e.data1, 10, 0, 15);
+
+  if (kind == kNote || kind == kPolyAft || kind == kControl) {
+    e.data2 = p->data2;
+    std::snprintf(text, sizeof text, "%d", int(p->data2));
+    core::draw_plus_minus(evf.f[kEvData2].x, y, f, text, 3, 0, 15);
+  } else {
+    core::erase_plus_minus(evf.f[kEvData2].x, y, 3);
+  }
+  if (kind == kNote) {
+    e.duration = p->duration;
+    std::snprintf(text, sizeof text, "%d", int(p->duration));
+    core::draw_plus_minus(evf.f[kEvDuration].x, y, f, text, 4, 0, 15);
+  } else {
+    core::erase_plus_minus(evf.f[kEvDuration].x, y, 4);
+  }
+  return 0;
+}
+
+void disp_event_data(int f) {
+  erase_event_box();
+  clear_refs();
+  if (!has_data()) {
+    core::cg_prts(50, kNoDataY, 0, 15, f, 7, "NO DATA");
+    return;
+  }
+  int line = 1;
+  event_rec* p = in_track(top_event_ptr) ? first_shown_from(top_event_ptr) : cur().start_td;
+  for (; line <= kEventLines; ++line) {
+    if (draw_event_line(line, p) < 0) break;
+    p = next_shown(p);
+  }
+  if (line > kEventLines) return;
+  const int y = event_ypos(line);
+  toolkit::mouse_hide_crsr();
+  toolkit::box(0, kListBottom, 1279, y + event_space - 12, toolkit::kFill | 15);
+  toolkit::mouse_show_crsr();
+  const uint32_t t = cur().end_td->time;
+  const uint32_t beats = store::tpb ? t / store::tpb : 0;
+  const uint32_t num = sd.numerator > 0 ? uint32_t(sd.numerator) : 4;
+  core::cg_prtf(evf.f[kEvTime].x, y, 0, 15, f, 11, "%4u:%02u:%03u", beats / num + 1,
+                beats % num + 1, store::tpb ? t % store::tpb : 0);
+  core::cg_prts(kEndTrackX, y, 0, 15, f, 9, "End Track");
+  eot_line = line;
+}
+
+void disp_arrow_middle(int f) {
+  if (!has_data()) return;
+  event_num = int16_t(std::clamp<int>(event_num, 1, kEventLines));
+  draw_arrow(event_num, f);
+  if (in_track(event_ptr)) clamp_cursor(event_ptr);
+  if (running()) {
+    erase_event_box();
+    return;
+  }
+  move_box(event_num, ev_cursor_col);
+}
+
+void scroll_back_event_view(int f) {
+  if (event_num > 1) --event_num;
+  disp_arrow_middle(f);
+}
+
+void scroll_forward_event_view(int f) {
+  if (event_num < kEventLines) ++event_num;
+  disp_arrow_middle(f);
+}
+
+void draw_event_scrn(int f) {
+  if (!running()) engine::find_now_time_in_all_tracks();
+  box_line = 0;
+  arrow_line = 0;
+  toolkit::mouse_hide_crsr();
+  toolkit::box(0, 227, 1279, 918, toolkit::kFill | 15);
+  toolkit::mouse_show_crsr();
+  if (ui::v_bar.shown) ui::del_vert_scroll_bar();
+  ui::disp_horz_scroll_bar(f);
+  static const struct {
+    int x;
+    const char* text;
+  } kHeaders[] = {{35, "Track"}, {140, "Channel"},  {320, "Time"},     {500, "Event"},
+                  {740, "Note"}, {915, "Velocity"}, {1070, "Duration"}};
+  for (const auto& h : kHeaders)
+    core::cg_prts(h.x, header_ypos, 0, 15, f, int(std::strlen(h.text)), h.text);
+}
+
+void draw_event() {
+  const int f = font();
+  toolkit::clear_menus();
+  ui::set_print_menu(0);
+  ui::set_view_check(5);
+  core::screen_view = 5;
+  fill_note_table();
+  evf.f[kEvKind].num_choices = MEVENT_TABLE_SIZE;
+  evf.f[kEvData1].num_choices = 129;
+  draw_event_scrn(f);
+  if (!has_data()) {
+    clear_refs();
+    core::cg_prts(50, kNoDataY, 0, 15, f, 7, "NO DATA");
+    return;
+  }
+  place_at(at_now(), f);
+}
+
+void do_event_view(int x, int y, int f, int action) {
+  if (running()) return;
+  f = font();
+  if (!has_data()) {
+    if (action == kKeyInsert) key_insert(f);
+    return;
+  }
+  check_pointers(f);
+  switch (action) {
+    case kKeyUp:
+    case kKeyDown:
+    case kKeyPgUp:
+    case kKeyPgDn:
+    case kKeyEnd:
+      if (action == kKeyUp) key_up(f);
+      if (action == kKeyDown) key_down(f);
+      if (action == kKeyPgUp) key_page_up(f);
+      if (action == kKeyPgDn) key_page_down(f);
+      if (action == kKeyEnd) key_end(f);
+      now_to_arrow();
+      return;
+    case kKeyInsert:
+      key_insert(f);
+      return;
+    case kKeyDelete:
+      key_delete(f);
+      return;
+    default:
+      break;
+  }
+  if (action > 1) {
+    int col = ev_cursor_col;
+    switch (action) {
+      case kKeyEnter:
+      case '+':
+      case '-':
+        break;
+      case kKeyLeft:
+        --col;
+        break;
+      case kKeyRight:
+        ++col;
+        break;
+      default:
+        return;
+    }
+    if (col < kEvChannel || col > kEvDuration) return;
+    x = evf.f[col].x + 2;
+    y = event_ypos(event_num) + 2;
+  }
+
+  int line = 0;
+  for (int n = 1; n <= kEventLines; ++n) {
+    const int ry = event_ypos(n);
+    if (y >= ry - evf.bottom && y <= ry + evf.top) {
+      line = n;
+      break;
+    }
+  }
+  if (!line || !evt[line - 1].ptr || evt[line - 1].time == store::kEmptySlotTime) return;
+  event_rec* p = evt[line - 1].ptr;
+  if (!in_track(p) || p == cur().end_td) return;
+  int col = -1;
+  for (int c = kEvChannel; c < evf.count; ++c) {
+    if (evf.f[c].x < x && x < evf.f[c].x_end) {
+      col = c;
+      break;
+    }
+  }
+  if (col < 0) return;
+  if (col > last_column(p)) return;
+
+  ev_edit = es[line - 1];
+  event_num = int16_t(line);
+  event_ptr = p;
+  draw_arrow(line, f);
+  store::now_time = evt[line - 1].time;
+  engine::find_now_time_in_all_tracks();
+  ui::update_horz_scroll_bar();
+  engine::show_now_time();
+
+  if (!snapshot(col)) return;
+  old_event_row = int16_t(line);
+  old_event_col = int16_t(col);
+  const event_rec before = *p;
+
+  if (col == kEvTime) {
+    move_box(line, col);
+    if (action != 1 && action != kKeyEnter) return;
+    char text[store::kTimeTextSize];
+    std::snprintf(text, sizeof text, "%s", ev_edit.time);
+    if (ui::do_get_time_field(text, 11, evf.f[kEvTime].label) != 1) return;
+    std::snprintf(ev_edit.time, sizeof ev_edit.time, "%s", text);
+    event_rec moved = *p;
+    if (!put_edit(&moved, ev_edit)) return;
+    // A new time is a new place in the track: out and in again.
+    const int track = current();
+    store::delete_event(p, track);
+    if (store::merge_event(&moved, track) < 0) {
+      changed();
+      check_pointers(f);
+      redraw(f);
+      return;
+    }
+    changed();
+    store::now_time = moved.time;
+    place_at(at_now(), f);
+    now_to_arrow();
+    return;
+  }
+
+  number_cell(col, line, x, y, action, f);
+  es[line - 1] = ev_edit;
+  if (!put_edit(p, ev_edit)) return;
+  if (std::memcmp(&before, p, sizeof before) == 0) return;
+  if (col == kEvDuration && kind_of(p->status) == kNote) {
+    const uint32_t end = p->time + p->duration;
+    if (end > cur().end_td->time) {
+      cur().end_td->time = end;
+      changed();
+      redraw(f);
+      return;
+    }
+  }
+  changed();
+}
+
+void event_follow(bool /*led_flag*/) {
+  if (core::screen_view != 5 || !has_data()) return;
+  if (!engine::check_did_event_occur(current())) return;
+  store::now_time += engine::get_main_time();
+  event_after_stop();
+}
+
+void event_after_stop() {
+  if (core::screen_view != 5 || !has_data()) return;
+  const int f = font();
+  for (int n = 1; n <= kEventLines; ++n) {
+    const event_line_ref& r = evt[n - 1];
+    if (!r.ptr || r.time == store::kEmptySlotTime) break;
+    if (r.time >= store::now_time && in_track(r.ptr)) {
+      event_ptr = r.ptr;
+      event_num = int16_t(n);
+      disp_arrow_middle(f);
+      return;
+    }
+  }
+  place_at(at_now(), f);
+}
+
+void reset_event_view() {
+  event_ptr = top_event_ptr = nullptr;
+  event_num = 1;
+  old_event_row = old_event_col = -1;
+  ev_cursor_col = kEvTime;
+}
+
+}  // namespace views
