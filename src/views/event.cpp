@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/messages.h"
 #include "core/orvindal.h"
 #include "core/routines.h"
 #include "edit/undo.h"
@@ -16,6 +15,7 @@
 #include "engine/sequart.h"
 #include "store/bufmove.h"
 #include "store/debug.h"
+#include "store/report.h"
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
@@ -292,7 +292,7 @@ void data1_from_text(event_rec* p, int kind, const char* text) {
 bool put_edit(event_rec* p, const event_edit& e) {
   const int kind = kind_named(e.kind);
   if (!kind) {
-    core::msg_general_err("EVENT", __LINE__);
+    store::report.msg_general_err("EVENT", __LINE__);
     return false;
   }
   uint32_t t = store::edit_time(e.time);
@@ -617,6 +617,7 @@ void check_num_events() {
 int draw_event_line(int line, event_rec* p) {
   if (line < 1 || line > kEventLines) return -1;
   if (!p || p->status == store::kEndOfTrack || p->time == store::kEmptySlotTime) return -1;
+  if (!ev_note_table[0]) fill_note_table();
   const int f = font();
   const int y = event_ypos(line);
   const int track = current();
@@ -887,7 +888,12 @@ void do_event_view(int x, int y, int f, int action) {
 
   number_cell(col, line, x, y, action, f);
   es[line - 1] = ev_edit;
-  if (!put_edit(p, ev_edit)) return;
+  if (!put_edit(p, ev_edit)) {
+    // The line shows the record as it stayed.
+    draw_event_line(line, p);
+    disp_arrow_middle(f);
+    return;
+  }
   if (std::memcmp(&before, p, sizeof before) == 0) return;
   if (col == kEvDuration && kind_of(p->status) == kNote) {
     const uint32_t end = p->time + p->duration;

@@ -46,6 +46,10 @@ class EventView : public ui_test::UiTest {
     store::report.msg_debug_err = [](const char* text, const char* source, int line) {
       errors.push_back(std::string(text) + " " + source + " " + std::to_string(line));
     };
+    store::report.msg_general_err = [](const char* source, int) {
+      errors.push_back(std::string("general ") + source);
+    };
+    store::report.msg_out_of_array_err = [] { errors.push_back("out of array"); };
     errors.clear();
     ASSERT_EQ(store::alloc_event_array_records(4000), 1);
     edit::init_undo_pointers();
@@ -213,7 +217,6 @@ TEST_F(EventView, EntersAtTheFirstRecordAtOrAfterTheNowTime) {
 }
 
 TEST_F(EventView, TypedValuesChangeTheRecordAndUndoPutsItBack) {
-  const std::string before = song_bytes();
   // Velocity of the note whose key is 100: the key stays.
   then_text("55");
   then_key(ui_test::kEnter);
@@ -252,7 +255,6 @@ TEST_F(EventView, TypedValuesChangeTheRecordAndUndoPutsItBack) {
   EXPECT_EQ(rec(1, 0).status, 0x90);
   EXPECT_EQ(rec(1, 0).data1, 61);
   EXPECT_FALSE(edit::undo_available());
-  (void)before;
 }
 
 TEST_F(EventView, UndoRestoresTheWholeTrackAfterEditsInOneColumn) {
@@ -444,6 +446,11 @@ TEST_F(EventView, PagesAndTheScrollBarMoveThroughALongTrack) {
   bar(ui::kHLeftArrow);  // Up at the first record
   EXPECT_EQ(event_ptr, sd.tracks[1].start_td);
   EXPECT_EQ(store::now_time, 0u);
+  // A click in the list, by screen pixels, through the mouse dispatcher.
+  ui::check_mouse_pos(px(evf.f[kEvData2].x + 10), py(line_y(7) + 5), 0, 1, 0);
+  EXPECT_EQ(event_num, 7);
+  EXPECT_EQ(store::now_time, 710u);  // five records, then the long run
+  EXPECT_TRUE(cursor_at(kEvData2, 7));
 }
 
 TEST_F(EventView, InsertCopiesAndDeleteRemovesTheSelectedRecord) {
@@ -495,6 +502,33 @@ TEST_F(EventView, InsertIntoAnEmptyTrackMakesItWithOneNote) {
   // Undo takes the track away again.
   edit::undo();
   EXPECT_EQ(sd.tracks[2].start_td, nullptr);
+}
+
+TEST_F(EventView, RefusalsLeaveTheRecordAndTheView) {
+  // A kind name the table does not know is reported, the record kept.
+  const std::string before = song_bytes();
+  std::strcpy(es[1].kind, "Sysex");
+  click_arrow(kEvChannel, 2, true);
+  EXPECT_EQ(song_bytes(), before);
+  EXPECT_EQ(errors, std::vector<std::string>{"general EVENT"});
+  EXPECT_TRUE(shows_text(140, line_y(2), 0, 15, " 1"));
+  errors.clear();
+
+  // A full array: Insert changes nothing and the list stays as it was.
+  std::vector<event_rec> filler(
+      sd.next_free < store::data_end ? size_t(store::data_end - sd.next_free) - 1 : 0,
+      event_rec{0, 0, 0xB0, 1, 1});
+  fill(5, filler);
+  ASSERT_EQ(sd.next_free, store::data_end);
+  const std::string full = song_bytes();
+  press(kKeyDown);
+  press(kKeyInsert);
+  EXPECT_EQ(song_bytes(), full);
+  EXPECT_EQ(errors, std::vector<std::string>{"out of array"});
+  errors.clear();
+  EXPECT_TRUE(shows_text(460, line_y(2), 1, 15, "   Control"));
+  EXPECT_TRUE(shows_text(460, line_y(3), 9, 15, "     Patch"));
+  EXPECT_TRUE(arrow_on(3));
 }
 
 TEST_F(EventView, FollowsTheNowTimeWhileRunning) {
