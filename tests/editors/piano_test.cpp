@@ -254,6 +254,42 @@ TEST_F(PianoTest, NoteDataLengthensANotePastTheTracksEnd) {
   EXPECT_EQ(sd.tracks[1].end_td->time, 1200u);
 }
 
+TEST_F(PianoTest, AFullArrayRefusesTheInsertAndKeepsTheSong) {
+  std::vector<store::event_rec> filler(size_t(store::data_end - sd.next_free - 1),
+                                       store::event_rec{0, 0, 0xB0, 7, 100});
+  fill(5, filler);
+  ASSERT_EQ(sd.next_free, store::data_end);
+  storetest::messages.clear();
+  const auto before = records_of(1);
+  press_key('3');
+  click_at(400, row(70) + 5);
+  EXPECT_EQ(count("out_of_array"), 1);
+  EXPECT_EQ(records_of(1).size(), before.size());
+  EXPECT_EQ(sel_of(70), nullptr);
+}
+
+TEST_F(PianoTest, TheReadoutFollowsThePointerOverTheRows) {
+  // Over the row of note 62, 150 units into the page: 144 is a beat
+  // line, 150 one snap step past it, 5 ticks into beat 2.
+  toolkit::mouse_set_crsr(px(75 + 150), py(row(62) + 10));
+  piano_mouse_moved();
+  EXPECT_EQ(pv_cur_note, 62);
+  EXPECT_EQ(pv_cur_time, 125u);
+  EXPECT_TRUE(shows_text(10, 865, 0, 15, " D3 "));
+  EXPECT_TRUE(shows_text(95, 865, 0, 15, " 62"));
+  EXPECT_TRUE(shows_text(160, 865, 0, 15, "0001:02:005"));
+  // Over the keys: the note changes, the time is not shown anew.
+  toolkit::mouse_set_crsr(px(30), py(row(61) + 10));
+  piano_mouse_moved();
+  EXPECT_EQ(pv_cur_note, 61);
+  EXPECT_TRUE(shows_text(10, 865, 0, 15, "C#3 "));
+  EXPECT_TRUE(shows_text(160, 865, 0, 15, "0001:02:005"));
+  // Over the ruler nothing changes.
+  toolkit::mouse_set_crsr(px(300), py(840));
+  piano_mouse_moved();
+  EXPECT_EQ(pv_cur_note, 61);
+}
+
 TEST_F(PianoTest, PitchKeysMoveTheWindowWithinItsLimits) {
   struct {
     uint16_t key;
