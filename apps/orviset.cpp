@@ -1,7 +1,7 @@
+#include "setup/orviset.h"
+
 #include <cstdio>
 #include <cstring>
-
-#include "setup/orviset.h"
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {

@@ -36,7 +36,9 @@ toolkit::menu_bar_rec menu = {1, pdm};
 toolkit::item_list_rec selections = {3, choices};
 toolkit::menu_dim_rec dim = {};
 
-void save_command() { save_setup(); }
+void save_command() {
+  save_setup();
+}
 using command_fn = void (*)();
 const command_fn kMenuCommands[3] = {save_command, do_about, bye};
 
@@ -111,7 +113,9 @@ void load_palette() {
 
 toolkit::menu_def setup_menu = {&menu, &selections, &dim};
 
-void msg_interface_err() { line_box(core::message_error_title, {"Error setting up MIDI interface"}); }
+void msg_interface_err() {
+  line_box(core::message_error_title, {"Error setting up MIDI interface"});
+}
 
 void do_about() {
   char version[32];
@@ -140,7 +144,9 @@ void bye() {
   leave(0);
 }
 
-void fatal_bye() { leave(0); }
+void fatal_bye() {
+  leave(0);
+}
 
 void check_kb(int scan, int character) {
   int key = character ? character : scan * 256;

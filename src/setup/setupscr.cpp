@@ -25,18 +25,19 @@ namespace {
 using interface::surec;
 
 const char* const interface_items[] = {
-    "C",          "MPU-401",    "Media Vision", "Sound Blaster Pro", "KEY MS-101",   "KEY MS-103",
-    "KEY MS-124", "MQ Note/1",  "MQ Note/1+",   "MQ 2Port/SE",       "Serial Synth", "NONE"};
+    "C",          "MPU-401",   "Media Vision", "Sound Blaster Pro", "KEY MS-101",   "KEY MS-103",
+    "KEY MS-124", "MQ Note/1", "MQ Note/1+",   "MQ 2Port/SE",       "Serial Synth", "NONE"};
 // The first two interrupts and both ports follow the interface kind.
 const char* interrupt_items[] = {"C", "2", "3", "5", "7"};
 const char* const address_items[] = {"C",   "200", "210", "220", "230", "240", "250", "260", "270",
                                      "300", "310", "320", "330", "340", "350", "360", "370"};
 const char* port_items[] = {"C", "COM1", "COM2"};
 const char* const comp_items[] = {"N", "0", "99"};
-const char* const printer_items[] = {"C",           "HP LaserJet",  "IBM Pro Printer",
-                                     "HP DeskJet",  "Epson 9-pin", "Epson 24-pin"};
+const char* const printer_items[] = {"C",          "HP LaserJet", "IBM Pro Printer",
+                                     "HP DeskJet", "Epson 9-pin", "Epson 24-pin"};
 const char* const lpt_items[] = {"C", "LPT1", "LPT2"};
-const char* const color_items[] = {"C", "Color 1", "Color 2", "Color 3", "LCD", "Mono", "LCD Panel"};
+const char* const color_items[] = {"C",   "Color 1", "Color 2",  "Color 3",
+                                   "LCD", "Mono",    "LCD Panel"};
 const char* const channel_items[] = {"N", "1", "16"};
 
 template <size_t N>
@@ -52,25 +53,34 @@ struct heading {
   const char* text;
   int16_t y;
 };
-const heading kHeadings[] = {
-    {"MIDI Interface Setup", 850}, {"VGA Display and Printer Setup", 530}, {"MIDI Metronome Setup", 310}};
+const heading kHeadings[] = {{"MIDI Interface Setup", 850},
+                             {"VGA Display and Printer Setup", 530},
+                             {"MIDI Metronome Setup", 310}};
 
 struct help_text {
   const char* const* lines;
   int count;
 };
 
-const char* const kHelpInterface[] = {
-    "       Interface Type",          "Sets the MIDI interface used.",
-    "",                               "MPU-401 - True MPU-401 such as",
-    "  Music Quest, Roland, and",     "  MPU-401 UART interfaces",
-    "  like the Sound Blaster 16.",   "Key MS-101 - Serial interface.",
-    "Key MS-103 - Serial interface.", "Key MS-124 - Serial interface.",
-    "MQ Note/1 - Parallel interface.", "MQ Note/1+ - Parallel interface.",
-    "2Port/SE - Parallel interface.", "Sound Blaster Pro - External MIDI.",
-    "Serial synth - TG-100, SC-7, etc.", "Media Vision - All Media Vision",
-    "  including their 'MPU-401'.",   "NONE - No interface installed",
-    "  (cannot play or record)."};
+const char* const kHelpInterface[] = {"       Interface Type",
+                                      "Sets the MIDI interface used.",
+                                      "",
+                                      "MPU-401 - True MPU-401 such as",
+                                      "  Music Quest, Roland, and",
+                                      "  MPU-401 UART interfaces",
+                                      "  like the Sound Blaster 16.",
+                                      "Key MS-101 - Serial interface.",
+                                      "Key MS-103 - Serial interface.",
+                                      "Key MS-124 - Serial interface.",
+                                      "MQ Note/1 - Parallel interface.",
+                                      "MQ Note/1+ - Parallel interface.",
+                                      "2Port/SE - Parallel interface.",
+                                      "Sound Blaster Pro - External MIDI.",
+                                      "Serial synth - TG-100, SC-7, etc.",
+                                      "Media Vision - All Media Vision",
+                                      "  including their 'MPU-401'.",
+                                      "NONE - No interface installed",
+                                      "  (cannot play or record)."};
 const char* const kHelpInterrupt[] = {"       Interface Interrupt",
                                       "Sets the MIDI interface interrupt",
                                       "(IRQ), used on MIDI input.",
@@ -111,8 +121,8 @@ const char* const kHelpPrinterType[] = {"         Printer Type",
                                         "   Epson 24-pin. Your printer",
                                         "   should emulate one of these",
                                         "   choices."};
-const char* const kHelpPrinterPort[] = {"       Printer Port", "Parallel port used for printer.", "",
-                                        "LPT1 (default) or LPT2."};
+const char* const kHelpPrinterPort[] = {"       Printer Port", "Parallel port used for printer.",
+                                        "", "LPT1 (default) or LPT2."};
 const char* const kHelpColor[] = {"        Screen Color",
                                   "Sets display type and colors.",
                                   "",
@@ -132,9 +142,9 @@ const char* const kHelpAccentNote[] = {"     Accent Beat Note Number",
                                        "",
                                        "Click on PLAY under metronome",
                                        "test to hear your selections"};
-const char* const kHelpVelocity[] = {"      Accent Beat Velocity", "Sets the loudness of accent beat",
-                                     "", "Try 100, larger (up to 127) for",
-                                     "louder or smaller for softer."};
+const char* const kHelpVelocity[] = {
+    "      Accent Beat Velocity", "Sets the loudness of accent beat", "",
+    "Try 100, larger (up to 127) for", "louder or smaller for softer."};
 const char* const kHelpNormalNote[] = {"    Normal Beat Note Number",
                                        "Sets MIDI Metronome secondary",
                                        "beat note number.",
@@ -144,22 +154,19 @@ const char* const kHelpNormalNote[] = {"    Normal Beat Note Number",
                                        "",
                                        "Click on PLAY under metronome",
                                        "test to hear your selections."};
-const char* const kHelpChannel[] = {"        MIDI Channel",
-                                    "Sets the MIDI channel used for",
-                                    "the MIDI Metronome.",
-                                    "",
-                                    "Roland and General MIDI use",
-                                    "channel 10 for percussion."};
+const char* const kHelpChannel[] = {"        MIDI Channel",        "Sets the MIDI channel used for",
+                                    "the MIDI Metronome.",         "",
+                                    "Roland and General MIDI use", "channel 10 for percussion."};
 
 template <size_t N>
 constexpr help_text help_of(const char* const (&lines)[N]) {
   return {lines, static_cast<int>(N)};
 }
 const help_text kHelp[kNumFields] = {
-    help_of(kHelpInterface),   help_of(kHelpInterrupt),   help_of(kHelpAddress),
-    help_of(kHelpPort),        help_of(kHelpComp),        help_of(kHelpPrinterType),
-    help_of(kHelpPrinterPort), help_of(kHelpColor),       help_of(kHelpAccentNote),
-    help_of(kHelpVelocity),    help_of(kHelpNormalNote),  help_of(kHelpVelocity),
+    help_of(kHelpInterface),   help_of(kHelpInterrupt),  help_of(kHelpAddress),
+    help_of(kHelpPort),        help_of(kHelpComp),       help_of(kHelpPrinterType),
+    help_of(kHelpPrinterPort), help_of(kHelpColor),      help_of(kHelpAccentNote),
+    help_of(kHelpVelocity),    help_of(kHelpNormalNote), help_of(kHelpVelocity),
     help_of(kHelpChannel)};
 
 constexpr int kGrey = 7;
@@ -170,11 +177,17 @@ int16_t spots_pushed = 0;
 bool test_running = false;
 void (*setup_idle)() = nullptr;
 
-int font() { return core::dflt_fh ? core::dflt_fh : toolkit::kDefaultFont; }
+int font() {
+  return core::dflt_fh ? core::dflt_fh : toolkit::kDefaultFont;
+}
 
-int value_right(const setup_field& f) { return kValueX + f.width * ui::char_space; }
+int value_right(const setup_field& f) {
+  return kValueX + f.width * ui::char_space;
+}
 
-bool is_choice(const setup_field& f) { return f.list[0][0] == 'C'; }
+bool is_choice(const setup_field& f) {
+  return f.list[0][0] == 'C';
+}
 
 void cursor_box(int field, int colour) {
   const setup_field& f = fields[field];
@@ -287,10 +300,10 @@ int kind_of(const char* text) {
   };
   // "MQ Note/1+" before its prefix "MQ Note/1".
   static constexpr name_kind kKinds[] = {
-      {"MPU-401", interface::kMpu401},        {"KEY MS-101", interface::kKeyMs101},
-      {"KEY MS-103", interface::kKeyMs103},   {"KEY MS-124", interface::kKeyMs124},
-      {"MQ 2PORT/SE", interface::kMq2PortSe}, {"MQ Note/1+", interface::kMqNote1Plus},
-      {"MQ Note/1", interface::kMqNote1},     {"Media Vision", interface::kMediaVision},
+      {"MPU-401", interface::kMpu401},          {"KEY MS-101", interface::kKeyMs101},
+      {"KEY MS-103", interface::kKeyMs103},     {"KEY MS-124", interface::kKeyMs124},
+      {"MQ 2PORT/SE", interface::kMq2PortSe},   {"MQ Note/1+", interface::kMqNote1Plus},
+      {"MQ Note/1", interface::kMqNote1},       {"Media Vision", interface::kMediaVision},
       {"Sound Blaster PRO", interface::kSbPro}, {"Serial Synth", interface::kSerialSynth}};
   for (const name_kind& k : kKinds)
     if (interface::same_text(text, k.name, static_cast<int>(std::strlen(k.name)))) return k.kind;
@@ -386,12 +399,12 @@ setup_field fields[kNumFields] = {
      count_of(color_items), false, true},
     {"Accent Beat Note Number:", 270, 3, surec.accent_note, sizeof surec.accent_note,
      ui::n_1to128_items, 3, true, true},
-    {"Accent Beat Velocity:", 220, 3, surec.accent_vel, sizeof surec.accent_vel,
-     ui::n_1to128_items, 3, true, true},
+    {"Accent Beat Velocity:", 220, 3, surec.accent_vel, sizeof surec.accent_vel, ui::n_1to128_items,
+     3, true, true},
     {"Normal Beat Note Number:", 170, 3, surec.normal_note, sizeof surec.normal_note,
      ui::n_1to128_items, 3, true, true},
-    {"Normal Beat Velocity:", 120, 3, surec.normal_vel, sizeof surec.normal_vel,
-     ui::n_1to128_items, 3, true, true},
+    {"Normal Beat Velocity:", 120, 3, surec.normal_vel, sizeof surec.normal_vel, ui::n_1to128_items,
+     3, true, true},
     {"MIDI Channel:", 70, 2, surec.metro_channel, sizeof surec.metro_channel, channel_items,
      count_of(channel_items), true, true},
 };
@@ -399,7 +412,9 @@ setup_field fields[kNumFields] = {
 int16_t current_field = 0;
 int help_fh = 0;
 
-void set_setup_idle(void (*fn)()) { setup_idle = fn; }
+void set_setup_idle(void (*fn)()) {
+  setup_idle = fn;
+}
 
 void fit_record_to_lists() {
   for (int i = 0; i < kNumFields; ++i) {

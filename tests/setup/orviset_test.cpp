@@ -52,21 +52,20 @@ TEST_F(Saving, WritesAFileTheSequencersReaderReadsBackAsEdited) {
   std::memset(&ifc::surec, 0, sizeof ifc::surec);
   ASSERT_EQ(core::read_setup_file(), 0);
   const ifc::setup_rec& r = ifc::surec;
-  const std::pair<const char*, const char*> kFields[] = {
-      {r.header, edited.header},
-      {r.interface, edited.interface},
-      {r.interrupt, edited.interrupt},
-      {r.address, edited.address},
-      {r.port, edited.port},
-      {r.comp, edited.comp},
-      {r.printer_type, edited.printer_type},
-      {r.printer_port, edited.printer_port},
-      {r.color_set, edited.color_set},
-      {r.accent_note, edited.accent_note},
-      {r.accent_vel, edited.accent_vel},
-      {r.normal_note, edited.normal_note},
-      {r.normal_vel, edited.normal_vel},
-      {r.metro_channel, edited.metro_channel}};
+  const std::pair<const char*, const char*> kFields[] = {{r.header, edited.header},
+                                                         {r.interface, edited.interface},
+                                                         {r.interrupt, edited.interrupt},
+                                                         {r.address, edited.address},
+                                                         {r.port, edited.port},
+                                                         {r.comp, edited.comp},
+                                                         {r.printer_type, edited.printer_type},
+                                                         {r.printer_port, edited.printer_port},
+                                                         {r.color_set, edited.color_set},
+                                                         {r.accent_note, edited.accent_note},
+                                                         {r.accent_vel, edited.accent_vel},
+                                                         {r.normal_note, edited.normal_note},
+                                                         {r.normal_vel, edited.normal_vel},
+                                                         {r.metro_channel, edited.metro_channel}};
   for (const auto& [read_back, saved] : kFields) EXPECT_STREQ(read_back, saved);
   EXPECT_STREQ(ifc::surec.printer_type, "IBM Pro Printer");
   EXPECT_EQ(ifc::INTERFACE_TYPE, ifc::kKeyMs124);

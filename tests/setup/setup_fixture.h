@@ -23,8 +23,19 @@ namespace setup_test {
 
 // The default file, as data/orviset.dat has it.
 inline std::vector<std::string> default_lines() {
-  std::vector<std::string> l = {"OrviOrvi Setup File Version 1.50", "MPU-401", "2", "330", "COM1",
-                                "10", "HP LASERJET", "LPT1", "Color 1", "36", "100", "56", "90",
+  std::vector<std::string> l = {"OrviOrvi Setup File Version 1.50",
+                                "MPU-401",
+                                "2",
+                                "330",
+                                "COM1",
+                                "10",
+                                "HP LASERJET",
+                                "LPT1",
+                                "Color 1",
+                                "36",
+                                "100",
+                                "56",
+                                "90",
                                 "10"};
   for (const core::rgb_level& c : core::kColorSets[0].colors)
     l.push_back(std::to_string(c.red) + " " + std::to_string(c.green) + " " +

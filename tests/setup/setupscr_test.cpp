@@ -45,7 +45,8 @@ TEST_F(SetupScreen, DrawsHeadingsLabelsValuesHelpAndTestArea) {
   // The printer name read in capitals is shown as the list spells it.
   EXPECT_STREQ(ifc::surec.printer_type, "HP LaserJet");
   EXPECT_EQ(setup::current_field, 0);
-  EXPECT_TRUE(shows_text(setup::kHelpLeft + 14, setup::kHelpTop - 40, 0, 6, "       Interface Type"));
+  EXPECT_TRUE(
+      shows_text(setup::kHelpLeft + 14, setup::kHelpTop - 40, 0, 6, "       Interface Type"));
   EXPECT_TRUE(shows_text(850, 150, 0, 15, "Metronome Test"));
   // STOP lit, PLAY plain, the metronome box empty.
   EXPECT_EQ(pix(px(setup::kStopLeft + 5), py(100)), 7);
@@ -100,7 +101,8 @@ TEST_F(SetupScreen, CursorKeysSkipGreyFieldsAndWrap) {
   key(0x5000);  // Down
   run_events();
   EXPECT_EQ(setup::current_field, setup::kFieldPrinterType);
-  EXPECT_TRUE(shows_text(setup::kHelpLeft + 14, setup::kHelpTop - 40, 0, 6, "         Printer Type"));
+  EXPECT_TRUE(
+      shows_text(setup::kHelpLeft + 14, setup::kHelpTop - 40, 0, 6, "         Printer Type"));
   key(0x4800);  // Up
   key(0x4800);
   run_events();
