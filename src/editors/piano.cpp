@@ -210,9 +210,9 @@ void show_velocity_value() {
   core::cg_prtf(500, kValueY, 0, 15, text_font(), 3, "%3d", edit::default_velocity);
 }
 
+// The tool stays what it was (a new program starts with the edit tool):
+// zooming and coming back from another view keep the user's choice.
 void draw_icon_menu() {
-  pt = {0, 0, 0};
-  PV_MODE = 0;
   const int f = text_font();
   {
     hidden_pointer h;

@@ -34,6 +34,8 @@ class PianoTest : public edit_test::EditTest {
     editors::low_scrn_note = editors::old_low_scrn_note = 60;
     editors::duration_table[9] = 119;
     editors::pv_last_value = 5;
+    editors::pt = {0, 0, 0};
+    editors::PV_MODE = 0;
     ui::view_handler[3] = editors::piano_view_handler;
     // Track 1: notes on channel 1 (the one at 120 on channel 5), one
     // below the pitch window and one running past the page's right edge.

@@ -93,7 +93,9 @@ TEST_F(PianoTest, ToolsSetTheLengthOfNewNotes) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "icons " << c.icons.size() << " first " << c.icons[0]);
-    draw_piano_view();  // the tool bar starts with the edit tool
+    pt = {0, 0, 0};
+    PV_MODE = 0;
+    draw_piano_view();
     for (int icon : c.icons) click_at(icon_x(icon), 870);
     EXPECT_EQ(pt.type, c.type);
     EXPECT_EQ(PV_MODE, c.mode);
@@ -361,6 +363,10 @@ TEST_F(PianoTest, ZoomChangesThePageAndTheOverviewIsNotEditable) {
   EXPECT_EQ(pv_zoom_fact, 3);
   EXPECT_EQ(low_scrn_note, 60);
   EXPECT_EQ(pv_row_height, 25);
+  // The tool chosen before stays chosen and lit.
+  EXPECT_EQ(PV_MODE, 1);
+  EXPECT_EQ(pt.type, 5);
+  EXPECT_EQ(at(icon_x(5), 915), kPvGrey);
 
   // From zoom 3 (32 beats) with the now time at beat 20 the page
   // advances half a page when zooming in.
