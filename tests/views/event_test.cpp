@@ -531,6 +531,22 @@ TEST_F(EventView, RefusalsLeaveTheRecordAndTheView) {
   EXPECT_TRUE(arrow_on(3));
 }
 
+TEST_F(EventView, NoRoomForUndoAsksFirst) {
+  edit::set_undo_allocator([](size_t) -> void* { return nullptr; });
+  // Cancel at the question: the value stays.
+  then_key(ui_test::kEsc);
+  click_arrow(kEvData2, 1, true);
+  EXPECT_EQ(ran_dry(), 0);
+  EXPECT_EQ(rec(1, 0).data2, 100);
+  // OK: the edit is made without undo.
+  then_key(ui_test::kEnter);
+  click_arrow(kEvData2, 1, true);
+  EXPECT_EQ(ran_dry(), 0);
+  EXPECT_EQ(rec(1, 0).data2, 101);
+  EXPECT_FALSE(edit::undo_available());
+  edit::set_undo_allocator(nullptr);
+}
+
 TEST_F(EventView, FollowsTheNowTimeWhileRunning) {
   engine::PLAY_RECORD = 1;
   store::now_time = 300;
