@@ -39,6 +39,7 @@
 #include "ui/kb_mse.h"
 #include "ui/popup.h"
 #include "ui/scrlbars.h"
+#include "views/event.h"
 #include "views/track.h"
 
 #ifndef ORV_DATA_DIR
@@ -192,6 +193,8 @@ void install_store_report() {
   r.select_track_1 = views::select_track_1;
   r.redraw_track_row = views::redraw_track_row;
   r.goto_view = goto_view;
+  r.event_view_shown = [] { return screen_view == 5; };
+  r.reset_view_positions = views::reset_event_view;
 }
 
 void install_interface_report() {
@@ -205,6 +208,8 @@ void install_engine_hooks() {
   engine::hooks.show_waiting = msg_waiting_for_start;
   engine::hooks.clear_waiting = clear_message;
   engine::hooks.copy_buffer_events = edit::copy_buffer_events;
+  engine::hooks.follow_events = views::event_follow;
+  engine::hooks.after_stop = views::event_after_stop;
   engine::rec_byte_handler = record::rec_byte;
 }
 
@@ -277,6 +282,9 @@ void draw_screen() {
   switch (screen_view) {
     case 0:
       views::draw_track();
+      break;
+    case 5:
+      views::draw_event();
       break;
     default:
       // The other views draw themselves here as they are built; until then

@@ -27,6 +27,7 @@
 #include "ui/popup.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
+#include "views/event.h"
 #include "views/track.h"
 
 namespace ui {
@@ -241,6 +242,7 @@ struct wiring {
     menu_commands[47] = edit::do_set_velocity_default;
     menu_commands[48] = engine::panic;
     view_handler[kTrackView] = views::do_track_view;
+    view_handler[kEventView] = views::do_event_view;
   }
 } wire;
 
