@@ -454,7 +454,8 @@ void draw_piano_grid(int32_t first_beat) {
     x = int(pv_gridxstart + (b - first_beat + 1) * pv_gridwidth);
     if (b % num == 0 && b != last) {
       toolkit::draw_line(x, 228, x, 824, 0);
-      core::cg_prtf(x + 5, kRulerY, 0, 15, note_font(), 3, "%lld", (long long)(b / num + 1));
+      core::cg_prtf(x + 5, kRulerY, 0, kTransparent, note_font(), 3, "%lld",
+                    (long long)(b / num + 1));
     } else {
       toolkit::draw_line(x, 228, x, 825, toolkit::kLinePattern | 0);
     }
@@ -469,7 +470,9 @@ void disp_pv_beat_pointer(int beat) {
   const char glyph[2] = {31, 0};
   const int x = beat * pv_gridwidth + pv_gridxstart - 1;
   if (!pv_pointer_fresh) {
-    // Drawn twice the marker is gone: the ruler under it comes back.
+    // Drawn twice the marker is gone: the ruler under it comes back. The
+    // note font's cell reaches up into the tool bar's value row, so the
+    // numbers print without a background.
     core::cg_prtc(pv_pointer_x, kPointerY, 15, kTransparent, note_font(), glyph);
     const int num = numerator();
     const int first = int(first_pv_beat) - 1;
@@ -478,7 +481,8 @@ void disp_pv_beat_pointer(int beat) {
       if (abs % num) continue;
       const int lx = pv_gridxstart + b * pv_gridwidth;
       if (lx + 5 + 60 < pv_pointer_x || lx > pv_pointer_x + 40) continue;
-      core::cg_prtf(lx + 5, kRulerY, 0, 15, note_font(), 3, "%lld", (long long)(abs / num + 1));
+      core::cg_prtf(lx + 5, kRulerY, 0, kTransparent, note_font(), 3, "%lld",
+                    (long long)(abs / num + 1));
     }
   }
   core::cg_prtc(x, kPointerY, 0, kTransparent, note_font(), glyph);

@@ -339,6 +339,9 @@ TEST_F(PianoTest, ZoomChangesThePageAndTheOverviewIsNotEditable) {
   EXPECT_EQ(pv_gridwidth, 72);
   EXPECT_EQ(sel_of(72)->clipped, 0);
   press_key(']');
+  // Measure 4's number, at 512 in the ruler, leaves the tool bar's values
+  // above it whole.
+  EXPECT_TRUE(shows_text(500, 865, 0, 15, " 64"));
   press_key(']');
   EXPECT_EQ(pv_zoom_fact, 4);
   EXPECT_EQ(low_scrn_note, 9);
@@ -415,6 +418,12 @@ TEST_F(PianoTest, WhilePlayingThePointerFollowsAndThePageTurns) {
   piano_follow_beat();
   EXPECT_EQ(beat_in_pv_page, 3);
   EXPECT_EQ(first_pv_beat, 1);
+  // The marker moves on: gone from beat 3, drawn at beat 4.
+  EXPECT_GT(count_in(3 * 144 + 74, 829, 3 * 144 + 94, 840, 0), 5);
+  store::now_time = 4 * 120;
+  piano_follow_beat();
+  EXPECT_EQ(count_in(3 * 144 + 74, 829, 3 * 144 + 94, 840, 0), 0);
+  EXPECT_GT(count_in(4 * 144 + 74, 829, 4 * 144 + 94, 840, 0), 5);
   store::now_time = 8 * 120;
   piano_follow_beat();
   EXPECT_EQ(first_pv_beat, 9);
