@@ -12,16 +12,18 @@
 #
 #   scripts/bench-playtiming.sh [seconds per run (60; 600 for ten minutes)]
 # Environment: BENCH_PLAYTIMING (the program; default build/release's,
-# built if missing), PRIORITY (80), KEEP (a folder to keep each run's
+# brought up to date), PRIORITY (80), KEEP (a folder to keep each run's
 # output and per-message dump in).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 priority=${PRIORITY:-80}
-bench=${BENCH_PLAYTIMING:-build/release/bench/bench_playtiming}
-if [ ! -x "$bench" ]; then
-  cmake --preset release >/dev/null
-  cmake --build --preset release --target bench_playtiming
+bench=${BENCH_PLAYTIMING:-}
+if [ -z "$bench" ]; then
+  # The release build, brought up to date first.
+  [ -f build/release/build.ninja ] || cmake --preset release >/dev/null
+  cmake --build --preset release --target bench_playtiming >&2
+  bench=build/release/bench/bench_playtiming
 fi
 command -v cyclictest >/dev/null || { echo "cyclictest missing: scripts/deps.sh installs rt-tests"; exit 1; }
 histmax=100000
