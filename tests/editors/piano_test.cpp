@@ -313,6 +313,22 @@ TEST_F(PianoTest, PitchKeysMoveTheWindowWithinItsLimits) {
   EXPECT_EQ(ui::v_slide_y, 287 + 5 * 48);
 }
 
+TEST_F(PianoTest, DraggingTheVerticalSliderSetsTheLowestKey) {
+  // The slider's top stands at 287 + 5 per key: 587 for note 60. Dragged
+  // 100 units up it gives note 80.
+  ASSERT_EQ(ui::v_slide_y, 587);
+  mouse_px(px(1264), py(575), platform::kLeftPressed);
+  toolkit::event* e = toolkit::get_event(0);
+  ASSERT_NE(e, nullptr);
+  ASSERT_EQ(e->code, ui::kVSlider);
+  mouse_px(px(1264), py(675), platform::kMouseMoved, 0, 20);
+  mouse_px(px(1264), py(675), platform::kLeftReleased, 0, 20);
+  press_key(ui::kVSlider);
+  EXPECT_EQ(low_scrn_note, 80);
+  EXPECT_EQ(high_scrn_note, 103);
+  EXPECT_EQ(sel_count(), 0);
+}
+
 TEST_F(PianoTest, TimeKeysMoveTheNowTimeThePointerAndThePage) {
   struct {
     uint16_t key;
