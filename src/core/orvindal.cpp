@@ -12,6 +12,7 @@
 #include "edit/cut_copy.h"
 #include "edit/transfrm.h"
 #include "edit/undo.h"
+#include "editors/piano.h"
 #include "files/file_io.h"
 #include "files/report.h"
 #include "engine/ctimer.h"
@@ -194,7 +195,11 @@ void install_store_report() {
   r.redraw_track_row = views::redraw_track_row;
   r.goto_view = goto_view;
   r.event_view_shown = [] { return screen_view == 5; };
-  r.reset_view_positions = views::reset_event_view;
+  r.reset_view_positions = [] {
+    views::reset_event_view();
+    editors::reset_piano_positions();
+  };
+  r.clear_piano_selection = editors::clear_sel;
 }
 
 void install_interface_report() {
@@ -209,6 +214,8 @@ void install_engine_hooks() {
   engine::hooks.clear_waiting = clear_message;
   engine::hooks.copy_buffer_events = edit::copy_buffer_events;
   engine::hooks.follow_events = views::event_follow;
+  engine::hooks.follow_beat = [](int, bool) { editors::piano_follow_beat(); };
+  engine::hooks.reset_view_positions = editors::reset_piano_positions;
   engine::hooks.after_stop = views::event_after_stop;
   engine::rec_byte_handler = record::rec_byte;
 }
@@ -283,6 +290,9 @@ void draw_screen() {
     case 0:
       views::draw_track();
       break;
+    case 3:
+      editors::draw_piano_view();
+      break;
     case 5:
       views::draw_event();
       break;
@@ -310,7 +320,10 @@ void main_loop_step() {
   using namespace toolkit;
   event* e = get_event(0);
   // Hover refresh of the graphic views' read-outs joins here with those views.
-  if (mouse_state.bits & 1) mouse_state.bits &= ~1;
+  if (mouse_state.bits & 1) {
+    mouse_state.bits &= ~1;
+    editors::piano_mouse_moved();
+  }
   // A MIDI cable that failed since the last pass is reported once.
   interface::check_interface();
   if (!e) return;

@@ -11,6 +11,7 @@
 #include "edit/trackcmd.h"
 #include "edit/transfrm.h"
 #include "edit/undo.h"
+#include "editors/piano.h"
 #include "engine/ctimer.h"
 #include "engine/sequart.h"
 #include "files/file_io.h"
@@ -243,6 +244,7 @@ struct wiring {
     menu_commands[48] = engine::panic;
     view_handler[kTrackView] = views::do_track_view;
     view_handler[kEventView] = views::do_event_view;
+    view_handler[kPianoView] = editors::piano_view_handler;
   }
 } wire;
 
@@ -578,11 +580,9 @@ void measure_keys(int key) {
 void piano_keys(int key) {
   if (key >= '1' && key <= '9') {
     if (!running()) to_view(key);
-  } else if (key == '[' || key == ']' || key == kUp || key == kDown || key == kPgUp ||
-             key == kPgDn || key == kVSlideKey) {
-    to_view(key);
   } else {
-    time_key(key, measure_ticks());
+    // Pitch, zoom and time keys alike: the view moves its page with them.
+    to_view(key);
   }
 }
 
