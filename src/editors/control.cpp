@@ -1,0 +1,876 @@
+#include "editors/control.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "core/messages.h"
+#include "core/orvindal.h"
+#include "core/routines.h"
+#include "edit/undo.h"
+#include "editors/piano.h"
+#include "engine/ctimer.h"
+#include "engine/routine2.h"
+#include "engine/sequart.h"
+#include "store/bufmove.h"
+#include "store/debug.h"
+#include "store/goto.h"
+#include "store/song.h"
+#include "toolkit/events.h"
+#include "toolkit/gfx.h"
+#include "toolkit/menus.h"
+#include "toolkit/text.h"
+#include "ui/getflip.h"
+#include "ui/kb_mse.h"
+#include "ui/scrlbars.h"
+
+namespace editors {
+
+using store::event_rec;
+using store::sd;
+using toolkit::kFill;
+using toolkit::kTransparent;
+
+const zt_rec zt[7] = {{1024, 1}, {512, 2}, {256, 4}, {128, 8}, {64, 16}, {32, 32}, {16, 64}};
+int16_t control_zoom_factor = 2;
+
+int32_t first_vel_measure = 1;
+int16_t measure_in_vel_page = 0;
+event_rec* first_vel_page_ptr = nullptr;
+event_rec* first_vnote_ptr = nullptr;
+int32_t first_pb_val = 8192;
+int16_t first_control_val[129] = {};
+int16_t controller_type = 1;
+float pix_per_tick = 0.5f;
+
+const char* const controller_items[kControllerChoices] = {
+    "C",        "1 MODWHEEL", "2 BREATH",  "7 VOLUME",  "8 BALANCE",
+    "10 PAN",   "11 EXPRESS", "16 VECT X", "17 VECT Y", "64 SUSTAIN",
+    "65 PORTA", "66 SOSTEN",  "67 SOFT",   "91 REVERB", "93 CHORUS"};
+
+namespace {
+
+constexpr const char* kModule = "CONTROL";
+constexpr int kRight = gv_x0 + gv_width;  // 1150
+constexpr int kTop = gv_y0 + gv_height;   // 800
+constexpr int kMiddleY = 889;
+constexpr int kValueY = 865, kLabelY = 895;
+constexpr int kPointerY = 256;
+constexpr int kStripBottom = 810, kStripTop = 842;
+constexpr int kSelectorX = 1050, kSelectorY = 880;
+
+enum : int {
+  kKeyLeft = 0x4B00,
+  kKeyRight = 0x4D00,
+  kKeyEnd = 0x4F00,
+  kKeyCtrlLeft = 0x7300,
+  kKeyCtrlRight = 0x7400,
+};
+
+// The pointer as last drawn, and whether the grid was redrawn since (the
+// old marker went with it then).
+int pointer_x = 0;
+bool pointer_fresh = true;
+
+struct hidden_pointer {
+  hidden_pointer() { toolkit::mouse_hide_crsr(); }
+  ~hidden_pointer() { toolkit::mouse_show_crsr(); }
+  hidden_pointer(const hidden_pointer&) = delete;
+  hidden_pointer& operator=(const hidden_pointer&) = delete;
+};
+
+int text_font() {
+  return core::dflt_fh ? core::dflt_fh : toolkit::kDefaultFont;
+}
+int note_font() {
+  return core::note_fh ? core::note_fh : toolkit::kDefaultFont;
+}
+int measure_ticks() {
+  return store::tpm ? store::tpm : 480;
+}
+int numerator() {
+  return sd.numerator > 0 ? sd.numerator : 4;
+}
+const zt_rec& zoom() {
+  return zt[std::clamp<int>(control_zoom_factor, 0, 6)];
+}
+bool running() {
+  return engine::PLAY_RECORD.load(std::memory_order_relaxed) != 0;
+}
+bool track_ok() {
+  return store::current_track >= 1 && store::current_track < store::kNumTracks;
+}
+store::track_rec* current() {
+  return track_ok() ? &sd.tracks[store::current_track] : nullptr;
+}
+const event_rec* page_hint() {
+  store::track_rec* t = current();
+  return t ? t->start_td : nullptr;
+}
+void compute_scale() {
+  pix_per_tick = float(zoom().units) / float(measure_ticks());
+}
+uint32_t page_start(int32_t first_measure) {
+  return uint32_t(std::max<int64_t>(int64_t(first_measure) - 1, 0) * measure_ticks());
+}
+uint64_t page_end(int32_t first_measure) {
+  return uint64_t(page_start(first_measure)) + uint64_t(zoom().measures) * measure_ticks();
+}
+
+bool is_kind(const event_rec& r, int controller) {
+  if (controller == kPitchBend) return (r.status & 0xF0) == 0xE0;
+  return (r.status & 0xF0) == 0xB0 && r.data1 == controller;
+}
+int value_of(const event_rec& r, int controller) {
+  return controller == kPitchBend ? convert_pitch_bend_value(r) : r.data2;
+}
+int level_of(int value, int controller) {
+  if (controller == kPitchBend) return gv_y0 + int(float(value) * gv_pb_scale);
+  return gv_y0 + gv_step * value;
+}
+
+// The value of the last record of the kind before `time`.
+int value_before(uint32_t time, int controller) {
+  int v = controller == kPitchBend ? 8192 : 0;
+  store::track_rec* t = current();
+  if (!t || !t->start_td) return v;
+  for (const event_rec* p = t->start_td; p != t->end_td && p->time < time; ++p)
+    if (is_kind(*p, controller)) v = value_of(*p, controller);
+  return v;
+}
+
+void find_start_values() {
+  const uint32_t start = page_start(first_vel_measure);
+  first_pb_val = value_before(start, kPitchBend);
+  for (int c = 0; c < 128; ++c) first_control_val[c] = 0;
+  store::track_rec* t = current();
+  if (!t || !t->start_td) return;
+  for (const event_rec* p = t->start_td; p != t->end_td && p->time < start; ++p)
+    if ((p->status & 0xF0) == 0xB0 && p->data1 < 128) first_control_val[p->data1] = p->data2;
+}
+
+int view_controller() {
+  return core::screen_view == kPitchBendView ? kPitchBend : controller_type;
+}
+
+int selector_index(int controller) {
+  for (int i = 1; i < kControllerChoices; ++i)
+    if (std::atoi(controller_items[i]) == controller) return i;
+  return -1;
+}
+
+void pointer_logical(int* x, int* y) {
+  toolkit::coor_pt p{toolkit::mouse_state.x, toolkit::mouse_state.y, 0, 0};
+  toolkit::convert_coor_pt(&p, toolkit::kScreenToLogical);
+  *x = p.lx;
+  *y = p.ly;
+}
+
+// The readout of a logical point; nothing off the graph's height.
+void readout_at(int x, int y, bool pitch_bend) {
+  if (y <= gv_y0 || y >= kTop) return;
+  const int f = text_font();
+  if (pitch_bend) {
+    const int v = std::clamp(int(float(y - gv_y0) / gv_pb_scale - 8192.0f), -8191, 8191);
+    core::cg_prtf(210, kValueY, 0, 15, f, 5, "%d", v);
+  } else {
+    const int low = core::screen_view == kVelocityView ? 1 : 0;
+    core::cg_prtf(220, kValueY, 0, 15, f, 3, "%d", std::clamp((y - gv_y0) / gv_step, low, 127));
+  }
+  const int dx = x - gv_x0;
+  if (dx < 0 || dx > 1278) return;
+  const int units = zoom().units;
+  const int beat_units = std::max(units / numerator(), 1);
+  const int measure = dx / units + first_vel_measure;
+  const int beat = (dx % units) / beat_units + 1;
+  const int tick = int(float((dx % units) % beat_units) / pix_per_tick);
+  core::cg_prtf(15, kValueY, 0, 15, f, 11, "%04d:%02d:%03d", measure, beat, tick);
+}
+
+void draw_measure_label(int i, int32_t first_measure) {
+  const int x = gv_x0 + i * zoom().units;
+  core::cg_prtf(x - 20, 236, 0, kTransparent, text_font(), 3, "%3d", int(first_measure + i));
+}
+
+bool labelled(int i) {
+  if (control_zoom_factor <= 3) return true;
+  return i % (control_zoom_factor == 6 ? 10 : 5) == 0;
+}
+
+// The axes, measure lines and labels both grids share.
+void draw_common_grid(int32_t first_measure, bool strip) {
+  compute_scale();
+  hidden_pointer h;
+  toolkit::box(0, 228, 1279, 856, kFill | 15);
+  toolkit::set_line_pat(0xF0F0);
+  toolkit::draw_line(95, 276, 95, 276 + gv_height, 0);
+  toolkit::draw_line(95, 276, 95 + gv_width, 276, 0);
+  const int units = zoom().units;
+  for (int i = 0; i <= zoom().measures; ++i) {
+    const int x = gv_x0 + i * units;
+    const bool solid = control_zoom_factor <= 3 || labelled(i);
+    toolkit::draw_line(x, 276, x, 276 + gv_height, solid ? 0 : (toolkit::kLinePattern | 0));
+    if (labelled(i)) draw_measure_label(i, first_measure);
+  }
+  toolkit::set_line_pat(0xFFFF);
+  if (strip) {
+    core::cg_prts(25, 815, 0, 15, text_font(), 3, "Del");
+    toolkit::box(95, kStripBottom, 1145, kStripTop, 0);
+  }
+  pointer_fresh = true;
+}
+
+void draw_selector() {
+  {
+    hidden_pointer h;
+    toolkit::box(1025, icon_bottom, 1279, icon_top, kFill | 15);
+    toolkit::box(1025, icon_bottom, 1279, icon_top, 0);
+    // The two arrows of the choice.
+    toolkit::box(1230, 890, 1250, 910, 0);
+    toolkit::box(1230, 870, 1250, 890, 0);
+  }
+  const int i = selector_index(controller_type);
+  if (i > 0) {
+    char shown[16];
+    core::rightj(shown, controller_items[i], 10);
+    core::cg_prts(kSelectorX, kSelectorY, 0, 15, text_font(), 10, shown);
+  }
+}
+
+void draw_page() {
+  switch (core::screen_view) {
+    case kVelocityView:
+      disp_note_velocity_data(first_vel_measure, page_hint());
+      break;
+    case kPitchBendView:
+      disp_pitch_bend_data(first_vel_measure, page_hint(), first_pb_val);
+      break;
+    default:
+      disp_controller_data(first_vel_measure, page_hint(), controller_type,
+                           first_control_val[std::clamp<int>(controller_type, 0, 128)]);
+      break;
+  }
+}
+
+void redraw_page() {
+  find_start_values();
+  if (core::screen_view == kPitchBendView) {
+    draw_pitch_bend_grid(first_vel_measure);
+  } else {
+    draw_control_grid(first_vel_measure);
+  }
+  draw_page();
+}
+
+// Set while a view is entered anew with its page where it is (zoom, a
+// ramp on an empty track, another controller).
+bool keep_page = false;
+
+void enter_again() {
+  keep_page = true;
+  switch (core::screen_view) {
+    case kVelocityView:
+      draw_velocity_view();
+      break;
+    case kPitchBendView:
+      draw_pitch_bend_view();
+      break;
+    default:
+      draw_control_view();
+      break;
+  }
+  keep_page = false;
+}
+
+// ---- following the mouse ----
+
+bool drag_step(bool* moved) {
+  for (;;) {
+    *moved = (toolkit::mouse_state.bits & 1) != 0;
+    toolkit::mouse_state.bits &= ~1;
+    const bool held = (toolkit::mouse_state.buttons & 1) != 0;
+    if (*moved || !held) return held;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    toolkit::button_press_info info;
+    toolkit::mouse_get_button_press_info(0, &info);
+  }
+}
+
+// The graph and the strip under a rubber line or box: saved while it
+// follows the mouse, put back to erase it.
+void save_graph() {
+  const int x = toolkit::logical_to_px(95), y = toolkit::logical_to_py(kStripTop);
+  toolkit::push_video_block(x, y, toolkit::logical_to_px(kRight + 1) - x + 1,
+                            toolkit::logical_to_py(276) - y + 1);
+}
+void restore_graph(bool keep) {
+  hidden_pointer h;
+  toolkit::pop_video_block();
+  if (keep) save_graph();
+}
+
+struct drag_end {
+  int x, y;
+};
+
+// Follows the left button from (x, y) until it is let go: a line to the
+// pointer in the graph, or a box over the strip. Returns the end point.
+drag_end follow_mouse(int x, int y, bool strip) {
+  const bool pb = core::screen_view == kPitchBendView;
+  save_graph();
+  drag_end end{x, y};
+  for (bool held = true, moved = false; held;) {
+    held = drag_step(&moved);
+    if (!moved) continue;
+    int mx, my;
+    pointer_logical(&mx, &my);
+    end.x = std::clamp(mx, gv_x0, kRight);
+    end.y = strip ? y : std::clamp(my, gv_y0, kTop);
+    restore_graph(true);
+    hidden_pointer h;
+    if (strip) {
+      toolkit::box(std::min(x, end.x), 816, std::max(x, end.x), 836, kFill | 0);
+      readout_at(end.x, gv_y0 + 1, pb);
+    } else {
+      toolkit::draw_line(x, y, end.x, end.y, 0);
+      readout_at(end.x, end.y, pb);
+    }
+  }
+  restore_graph(false);
+  return end;
+}
+
+// The current track saved for undo under `name`. A track without data is
+// not copied; when the edit may create it (a ramp), Undo deletes it.
+void save_undo(const char* name, bool may_create) {
+  edit::undo_clear_all();
+  const int track = store::current_track;
+  if (sd.tracks[track].start_td) {
+    edit::undo_copy_track(track);
+  } else if (may_create) {
+    edit::undo_delete_track_num[track] = 1;
+  }
+  edit::set_undo_menu(name);
+}
+
+void delete_range(uint32_t t1, uint32_t t2, int controller) {
+  const int track = store::current_track;
+  store::track_rec& t = sd.tracks[track];
+  if (!t.start_td) return;
+  event_rec* p = t.start_td;
+  while (t.start_td && p != t.end_td && p->time <= t2) {
+    if (p->time >= t1 && is_kind(*p, controller)) {
+      store::delete_event(p, track);
+    } else {
+      ++p;
+    }
+  }
+  store::find_highest_time();
+}
+
+void strip_delete(int x) {
+  const int controller = view_controller();
+  save_undo("DELETE", false);
+  const drag_end end = follow_mouse(std::clamp(x, gv_x0, kRight), 0, true);
+  const int x0 = std::clamp(x, gv_x0, kRight);
+  if (end.x == x0) return;
+  core::msg_updating_data();
+  delete_range(grid_to_ticks(std::min(x0, end.x)), grid_to_ticks(std::max(x0, end.x)), controller);
+  core::clear_message();
+  redraw_page();
+}
+
+void set_velocities(uint32_t t1, uint32_t t2, float slope, float intercept) {
+  store::track_rec* t = current();
+  if (!t->start_td) return;
+  for (event_rec* p = t->start_td; p != t->end_td && p->time <= t2; ++p) {
+    if (p->time < t1 || (p->status & 0xF0) != 0x90) continue;
+    const int y = int(float(ticks_to_grid(p->time)) * slope + intercept);
+    p->data2 = uint8_t(std::clamp((y - gv_y0) / gv_step, 1, 127));
+  }
+}
+
+// Replaces the records of the kind between t1 and t2 by a ramp along the
+// line. The records added before a full array stay.
+void ramp(int x1, int y1, int x2, int y2, float slope, float intercept, int controller) {
+  const uint32_t t1 = grid_to_ticks(x1), t2 = grid_to_ticks(x2);
+  const int track = store::current_track;
+  const bool had_data = sd.tracks[track].start_td != nullptr;
+  const int channel = engine::find_first_chan_on_track(track) & 0x0F;
+  delete_range(t1, t2, controller);
+  int64_t n;
+  if (controller == kPitchBend) {
+    n = std::llabs(int64_t(float(y2 - y1) / gv_pb_scale) + 1);
+  } else {
+    n = std::abs((y2 - y1) / gv_step) + 1;
+  }
+  const int64_t ticks = int64_t(float(std::abs(x2 - x1)) / pix_per_tick);
+  int64_t step = n ? ticks / n : 0;
+  if (step == 0) step = 1;
+  const bool switch_kind = controller >= 64 && controller <= 69;
+  int last = -1;
+  for (int64_t time = t1; time <= int64_t(t2); time += step) {
+    const int y = int(float(ticks_to_grid(uint32_t(time))) * slope + intercept);
+    event_rec r{uint32_t(time), 0, 0, 0, 0};
+    int value;
+    if (controller == kPitchBend) {
+      value = std::clamp(int(float(y - gv_y0) / gv_pb_scale), 0, 16383);
+      r.status = uint8_t(0xE0 | channel);
+      r.data1 = uint8_t(value & 0x7F);
+      r.data2 = uint8_t(value >> 7);
+    } else {
+      value = std::clamp((y - gv_y0) / gv_step, 0, 127);
+      if (switch_kind) value = value > 64 ? 127 : 0;
+      r.status = uint8_t(0xB0 | channel);
+      r.data1 = uint8_t(controller);
+      r.data2 = uint8_t(value);
+    }
+    if (value == last) continue;
+    if (store::merge_event(&r, track) == -1) break;
+    last = value;
+    if (switch_kind) break;
+  }
+  store::find_highest_time();
+  engine::show_used();
+  core::clear_message();
+  if (!had_data) {
+    enter_again();
+  } else {
+    redraw_page();
+  }
+}
+
+void graph_line(int x, int y) {
+  const int view = core::screen_view;
+  const int controller = view_controller();
+  save_undo(view == kVelocityView    ? "VELOCITY"
+            : view == kPitchBendView ? "P BEND"
+                                     : "CONTROL",
+            view != kVelocityView);
+  const int sx = std::clamp(x, gv_x0, kRight), sy = std::clamp(y, gv_y0, kTop);
+  const drag_end end = follow_mouse(sx, sy, false);
+  if (end.x == sx) return;
+  int x1 = sx, y1 = sy, x2 = end.x, y2 = end.y;
+  if (x1 > x2) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  const float slope = float(y2 - y1) / float(x2 - x1);
+  const float intercept = float(y1) - float(x1) * slope;
+  if (view == kVelocityView) {
+    set_velocities(grid_to_ticks(x1), grid_to_ticks(x2), slope, intercept);
+    redraw_page();
+    return;
+  }
+  core::msg_updating_data();
+  ramp(x1, y1, x2, y2, slope, intercept, controller);
+}
+
+void next_controller(bool up) {
+  const int i = selector_index(controller_type);
+  if (i < 0) return;
+  char text[16];
+  std::snprintf(text, sizeof text, "%s", controller_items[i]);
+  const int16_t chosen = ui::getflip(kSelectorX, kSelectorY, text, controller_items, up ? 1 : 0,
+                                     text_font(), kControllerChoices, 10, 0, 15, 1);
+  if (chosen <= 0) return;
+  controller_type = int16_t(std::atoi(controller_items[chosen]));
+  enter_again();
+}
+
+// ---- the page and the time ----
+
+void show_at_now() {
+  redraw_page();
+  engine::show_now_time();
+}
+
+// The page goes where the pointer would leave it.
+void place_pointer(int64_t measure_index) {
+  const int mpp = zoom().measures;
+  int64_t ptr = measure_index - (int64_t(first_vel_measure) - 1);
+  if (ptr >= mpp) {
+    first_vel_measure = int32_t(first_vel_measure + (ptr - mpp + 1));
+    ptr = mpp - 1;
+  } else if (ptr < 0) {
+    first_vel_measure = int32_t(first_vel_measure + ptr);
+    ptr = 0;
+  }
+  measure_in_vel_page = int16_t(ptr);
+}
+
+void step_measures(int by) {
+  const int tpm = measure_ticks();
+  const int64_t target = std::max<int64_t>(int64_t(store::now_time / tpm) + by, 0);
+  store::now_time = uint32_t(std::min<int64_t>(target * tpm, int64_t(UINT32_MAX) / tpm * tpm));
+  place_pointer(int64_t(store::now_time / tpm));
+  show_at_now();
+}
+
+void to_end() {
+  store::track_rec* t = current();
+  if (!t || !t->start_td) return;
+  store::now_time = t->end_td->time;
+  place_pointer(int64_t(store::now_time / measure_ticks()));
+  show_at_now();
+}
+
+void zoom_to(int factor) {
+  factor = std::clamp(factor, 0, 6);
+  if (factor == control_zoom_factor) return;
+  control_zoom_factor = int16_t(factor);
+  compute_scale();
+  const int64_t m = int64_t(store::now_time / measure_ticks());
+  measure_in_vel_page = 0;
+  place_pointer(m);
+  enter_again();
+}
+
+// The view's entry steps they share: the page at the now time.
+void enter(int view) {
+  toolkit::clear_menus();
+  ui::set_print_menu(0);
+  ui::set_view_check(view);
+  core::screen_view = int16_t(view);
+  if (ui::v_bar.shown) ui::del_vert_scroll_bar();
+  compute_scale();
+  if (keep_page) return;
+  first_vel_measure = int32_t(store::now_time / measure_ticks() + 1);
+  measure_in_vel_page = 0;
+}
+
+void show_view(int f) {
+  ui::disp_horz_scroll_bar(f);
+}
+
+}  // namespace
+
+int ticks_to_grid(uint32_t t) {
+  const int64_t tpm = measure_ticks();
+  const int64_t ticks = int64_t(t % tpm) + (int64_t(t / tpm) - first_vel_measure + 1) * tpm;
+  return int(float(gv_x0) + float(ticks) * pix_per_tick);
+}
+
+uint32_t grid_to_ticks(int x) {
+  const int64_t ticks = std::max<int64_t>(0, int64_t(float(x - gv_x0) / pix_per_tick));
+  return uint32_t(ticks + (int64_t(first_vel_measure) - 1) * measure_ticks());
+}
+
+int convert_pitch_bend_value(const event_rec& r) {
+  return (r.data2 & 0x7F) * 128 + (r.data1 & 0x7F);
+}
+
+void draw_velocity_view() {
+  enter(kVelocityView);
+  draw_control_scrn();
+  show_view(text_font());
+  disp_note_velocity_data(first_vel_measure, page_hint());
+}
+
+void draw_pitch_bend_view() {
+  enter(kPitchBendView);
+  find_start_values();
+  draw_pitch_bend_scrn();
+  show_view(text_font());
+  disp_pitch_bend_data(first_vel_measure, page_hint(), first_pb_val);
+}
+
+void draw_control_view() {
+  enter(kControlView);
+  if (selector_index(controller_type) < 0) {
+    core::msg_general_err(kModule, __LINE__);
+    return;
+  }
+  find_start_values();
+  draw_control_scrn();
+  show_view(text_font());
+  disp_controller_data(first_vel_measure, page_hint(), controller_type,
+                       first_control_val[std::clamp<int>(controller_type, 0, 128)]);
+}
+
+void draw_control_scrn() {
+  {
+    hidden_pointer h;
+    toolkit::box(0, 227, 1279, icon_top, kFill | 15);
+  }
+  draw_control_icon_menu();
+  draw_control_grid(first_vel_measure);
+  if (core::screen_view == kControlView) draw_selector();
+}
+
+void draw_pitch_bend_scrn() {
+  {
+    hidden_pointer h;
+    toolkit::box(0, 227, 1279, icon_top, kFill | 15);
+  }
+  draw_control_icon_menu();
+  draw_pitch_bend_grid(first_vel_measure);
+}
+
+void draw_control_icon_menu() {
+  const int f = text_font();
+  {
+    hidden_pointer h;
+    toolkit::box(0, icon_bottom, 430, icon_top, kFill | 15);
+    for (int x : {200, 296, 430}) toolkit::draw_line(x, icon_bottom, x, icon_top, 0);
+    toolkit::draw_line(363, icon_bottom, 363, kMiddleY, 0);
+    toolkit::draw_line(0, icon_bottom, 430, icon_bottom, 0);
+    toolkit::draw_line(0, kMiddleY, 430, kMiddleY, 0);
+  }
+  core::cg_prts(70, kLabelY, 0, 15, f, 4, "Time");
+  core::cg_prts(15, kValueY, 0, 15, f, 11, "0001:01:000");
+  core::cg_prts(225, kLabelY, 0, 15, f, 3, core::screen_view == kVelocityView ? "Vel" : "Val");
+  core::cg_prts(220, kValueY, 0, 15, f, 3, "064");
+  core::cg_prts(333, kLabelY, 0, 15, f, 4, "Zoom");
+  core::cg_prts(311, kValueY, 0, 15, f, 2, "IN");
+  core::cg_prts(376, kValueY, 0, 15, f, 3, "OUT");
+}
+
+void draw_control_grid(int32_t first_measure) {
+  draw_common_grid(first_measure, core::screen_view != kVelocityView);
+  hidden_pointer h;
+  for (int i = 0; i <= 13; ++i) {
+    core::cg_prtf(40, 270 + 40 * i, 0, 15, text_font(), 3, "%3d", 10 * i);
+    toolkit::draw_line(90, 280 + 40 * i, 95, 280 + 40 * i, 0);
+  }
+}
+
+void draw_pitch_bend_grid(int32_t first_measure) {
+  draw_common_grid(first_measure, true);
+  hidden_pointer h;
+  toolkit::draw_line(95, 540, kRight, 540, 0);
+  for (int i = 0; i <= 16; ++i) {
+    core::cg_prtf(10, 274 + 32 * i, 0, 15, text_font(), 5, "%5d", -8000 + 1000 * i);
+    toolkit::draw_line(90, 280 + 32 * i, 95, 280 + 32 * i, 0);
+  }
+}
+
+void disp_vel_measure_pointer(int measure) {
+  const char glyph[2] = {31, 0};
+  const int x = measure * zoom().units + gv_x0 - 1;
+  if (!pointer_fresh) {
+    // Drawn in white the marker goes; the label under its cell comes back.
+    core::cg_prtc(pointer_x, kPointerY, 15, kTransparent, note_font(), glyph);
+    const int units = zoom().units;
+    for (int i = 0; i <= zoom().measures; ++i) {
+      const int lx = gv_x0 + i * units;
+      if (labelled(i) && lx + 40 >= pointer_x && lx - 20 <= pointer_x + 30)
+        draw_measure_label(i, first_vel_measure);
+    }
+  }
+  core::cg_prtc(x, kPointerY, 0, kTransparent, note_font(), glyph);
+  pointer_x = x;
+  pointer_fresh = false;
+}
+
+void disp_note_velocity_data(int32_t first_measure, const event_rec* hint) {
+  compute_scale();
+  first_vel_measure = first_measure;
+  disp_vel_measure_pointer(measure_in_vel_page);
+  store::track_rec* t = current();
+  if (!hint || !t || !t->start_td) {
+    first_vel_page_ptr = first_vnote_ptr = nullptr;
+    return;
+  }
+  const uint32_t start = page_start(first_measure);
+  const uint64_t end = page_end(first_measure);
+  event_rec* p = t->start_td;
+  while (p != t->end_td && p->time < start) ++p;
+  first_vel_page_ptr = p;
+  hidden_pointer h;
+  for (; p != t->end_td && p->time < end; ++p) {
+    if ((p->status & 0xF0) != 0x90) continue;
+    const int x = ticks_to_grid(p->time);
+    const int top = gv_y0 + gv_step * p->data2;
+    toolkit::draw_line(x, gv_y0, x, top, kGraphColour);
+    toolkit::draw_line(x - 4, top, x + 4, top, kGraphColour);
+  }
+  first_vnote_ptr = p;
+}
+
+namespace {
+
+void disp_steps(int32_t first_measure, const event_rec* hint, int controller, int start_value) {
+  compute_scale();
+  first_vel_measure = first_measure;
+  disp_vel_measure_pointer(measure_in_vel_page);
+  store::track_rec* t = current();
+  if (!hint || !t || !t->start_td) {
+    first_vel_page_ptr = first_vnote_ptr = nullptr;
+    return;
+  }
+  const uint32_t start = page_start(first_measure);
+  const uint64_t end = page_end(first_measure);
+  event_rec* p = t->start_td;
+  while (p != t->end_td && p->time < start) ++p;
+  first_vel_page_ptr = p;
+  hidden_pointer h;
+  int px = gv_x0, level = level_of(start_value, controller);
+  for (; p != t->end_td && p->time < end; ++p) {
+    if (!is_kind(*p, controller)) continue;
+    const int x = ticks_to_grid(p->time);
+    const int next = level_of(value_of(*p, controller), controller);
+    toolkit::draw_line(px, level, x, level, kGraphColour);
+    toolkit::draw_line(x, level, x, next, kGraphColour);
+    px = x;
+    level = next;
+  }
+  first_vnote_ptr = p;
+  int right = kRight;
+  if (t->end_td->time >= start && t->end_td->time < end) right = ticks_to_grid(t->end_td->time);
+  if (right > px) toolkit::draw_line(px, level, right, level, kGraphColour);
+}
+
+}  // namespace
+
+void disp_controller_data(int32_t first_measure, const event_rec* hint, int controller,
+                          int start_value) {
+  disp_steps(first_measure, hint, std::clamp(controller, 0, 127), start_value);
+}
+
+void disp_pitch_bend_data(int32_t first_measure, const event_rec* hint, int start_value) {
+  disp_steps(first_measure, hint, kPitchBend, start_value);
+}
+
+void do_controller_view(int x, int y, int controller) {
+  if (y > icon_bottom && y < kMiddleY) {
+    if (x > 296 && x < 363) {
+      do_control_key('[');
+      return;
+    }
+    if (x > 363 && x < 430) {
+      do_control_key(']');
+      return;
+    }
+  }
+  if (controller != kPitchBend && x > 1230 && x < 1250 && y > 870 && y < 910) {
+    next_controller(y >= 890);
+    return;
+  }
+  if (x < 95 || x > kRight || !current()) return;
+  if (y > kStripBottom && y < kStripTop) {
+    // Records move under the scheduler's play positions: no inserts or
+    // deletes while the transport runs.
+    if (running()) return;
+    strip_delete(x);
+    store::testall("do_control", kModule, __LINE__);
+    return;
+  }
+  if (y > gv_y0 && y < kTop) {
+    if (running()) return;
+    graph_line(x, y);
+    store::testall("do_control", kModule, __LINE__);
+  }
+}
+
+void do_velocity_view(int x, int y) {
+  if (y > icon_bottom && y < kMiddleY) {
+    if (x > 296 && x < 363) {
+      do_control_key('[');
+      return;
+    }
+    if (x > 363 && x < 430) {
+      do_control_key(']');
+      return;
+    }
+  }
+  if (x < 95 || x > kRight || !current()) return;
+  // Velocities change in place: the play positions stay good, so this edit
+  // is taken while the transport runs too.
+  if (y > gv_y0 && y < kTop) {
+    graph_line(x, y);
+    store::testall("do_control", kModule, __LINE__);
+  }
+}
+
+void do_control_key(int key) {
+  switch (key) {
+    case '[':
+      zoom_to(control_zoom_factor - 1);
+      break;
+    case ']':
+      zoom_to(control_zoom_factor + 1);
+      break;
+    case kKeyRight:
+      step_measures(1);
+      break;
+    case kKeyLeft:
+      step_measures(-1);
+      break;
+    case kKeyCtrlRight:
+      step_measures(10);
+      break;
+    case kKeyCtrlLeft:
+      step_measures(-10);
+      break;
+    case kKeyEnd:
+      to_end();
+      break;
+    case ui::kHSlider:
+      ui::do_hscroll_slide();
+      place_pointer(int64_t(store::now_time / measure_ticks()));
+      show_at_now();
+      break;
+    default:
+      break;
+  }
+}
+
+void control_view_handler(int x, int y, int /*font*/, int action) {
+  if (action >= 0x0D) {
+    do_control_key(action);
+  } else if (core::screen_view == kVelocityView) {
+    do_velocity_view(x, y);
+  } else {
+    do_controller_view(x, y, view_controller());
+  }
+}
+
+void disp_control_values() {
+  int x, y;
+  pointer_logical(&x, &y);
+  readout_at(x, y, false);
+}
+
+void disp_pb_values() {
+  int x, y;
+  pointer_logical(&x, &y);
+  readout_at(x, y, true);
+}
+
+void control_mouse_moved() {
+  const int view = core::screen_view;
+  if (view == kPitchBendView) {
+    disp_pb_values();
+  } else if (view == kVelocityView || view == kControlView) {
+    disp_control_values();
+  }
+}
+
+void control_follow_beat() {
+  const int view = core::screen_view;
+  if (view < kVelocityView || view > kControlView) return;
+  const int64_t m = int64_t(store::now_time / measure_ticks()) + 1;
+  const int64_t ptr = m - first_vel_measure;
+  const int mpp = zoom().measures;
+  if (ptr < 0 || ptr >= mpp) {
+    first_vel_measure = int32_t(ptr >= mpp && ptr < 2 * mpp ? first_vel_measure + mpp : m);
+    measure_in_vel_page = int16_t(m - first_vel_measure);
+    redraw_page();
+    return;
+  }
+  if (ptr == measure_in_vel_page && !pointer_fresh) return;
+  measure_in_vel_page = int16_t(ptr);
+  disp_vel_measure_pointer(measure_in_vel_page);
+}
+
+void reset_control_positions() {
+  first_vel_measure = 1;
+  measure_in_vel_page = 0;
+}
+
+}  // namespace editors
