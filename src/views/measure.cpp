@@ -1,0 +1,640 @@
+#include "views/measure.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "core/orvindal.h"
+#include "core/routines.h"
+#include "edit/undo.h"
+#include "engine/ctimer.h"
+#include "engine/getdelay.h"
+#include "engine/sequart.h"
+#include "store/bufmove.h"
+#include "store/goto.h"
+#include "toolkit/events.h"
+#include "toolkit/gfx.h"
+#include "toolkit/menus.h"
+#include "toolkit/text.h"
+#include "ui/edits.h"
+#include "ui/kb_mse.h"
+#include "ui/scrlbars.h"
+#include "ui/tracks.h"
+#include "views/track.h"
+
+namespace views {
+
+using store::sd;
+using store::tc;
+using store::tl;
+
+mv_field_table mf = {
+    {
+        {5, 10, kTvArrow, 0, &tl.current_mark},
+        {60, 380, kTvText, 20, tl.name},
+        {390, 415, kTvSolo, 0, &tl.solo},
+        {435, 460, kTvMute, 0, &tl.play},
+        {mv_grid_xpos, mv_grid_right, kMvGridType, 0, nullptr},
+    },
+    5,
+    7,
+    7,
+    34,
+    14,
+};
+
+int32_t first_mv_measure = 1;
+int16_t mv_cur_xpos = mv_grid_xpos;
+int16_t mv_cursor_row = 1;
+int16_t mv_cursor_col = kMvColName;
+int16_t msolo_active = 0;
+int16_t msaved_play[store::kNumTracks];
+
+namespace {
+
+constexpr int kTracksPerPage = ui::tracks_per_page;
+constexpr int kLastColumn = measures_per_line;  // the pointer's, at 1215
+constexpr int kPointerBottom = 245, kPointerTop = 865;
+constexpr int kNumbersY = 886, kNumberMarkY = 864;
+constexpr int kCellEmpty = 0xB0, kCellData = 0x0E, kCellRest = 0xB1;
+constexpr uint16_t kBandColour = 0x200E;
+constexpr int kKeyInsert = 0x5200, kKeyDelete = 0x5300;
+
+// Where the cursor box was last drawn (row 0: nowhere).
+int16_t box_row = 0, box_col = 0;
+// The now time's measure (0-based) the pointer was last put at, so a new
+// now time moves the pointer by the measures it went, as the keys expect;
+// -1 until the view has been drawn.
+int64_t shown_measure = -1;
+
+int font() {
+  return core::dflt_fh ? core::dflt_fh : toolkit::kDefaultFont;
+}
+
+uint64_t tpm() {
+  return store::tpm ? store::tpm : 480;
+}
+
+bool holds_data(int track) {
+  return sd.tracks[track].start_td != nullptr;
+}
+
+bool running() {
+  return engine::PLAY_RECORD.load(std::memory_order_relaxed) != 0;
+}
+
+int row_of(int track) {
+  int row = track - store::first_track + 1;
+  return row >= 1 && row <= kTracksPerPage ? row : 0;
+}
+
+int column_of(int xpos) {
+  return std::clamp((xpos - mv_grid_xpos) / mv_measure_space, 0, kLastColumn);
+}
+
+int column_x(int column) {
+  return mv_grid_xpos + mv_measure_space * column;
+}
+
+struct hidden_pointer {
+  hidden_pointer() { toolkit::mouse_hide_crsr(); }
+  ~hidden_pointer() { toolkit::mouse_show_crsr(); }
+  hidden_pointer(const hidden_pointer&) = delete;
+  hidden_pointer& operator=(const hidden_pointer&) = delete;
+};
+
+void cursor_box(int row, int col, int colour) {
+  const mv_field& f = mf.f[col];
+  const int y = row_ypos(row);
+  hidden_pointer h;
+  toolkit::box(f.x - mf.left, y - mf.bottom, f.x_end + mf.right, y + mf.top, colour);
+}
+
+void erase_cursor_box() {
+  if (box_row) cursor_box(box_row, box_col, 15);
+  box_row = 0;
+}
+
+void draw_cursor_box() {
+  mv_cursor_row = int16_t(std::clamp<int>(mv_cursor_row, 1, kTracksPerPage));
+  if (mv_cursor_col < kMvColName || mv_cursor_col > kMvColMute) mv_cursor_col = kMvColName;
+  cursor_box(mv_cursor_row, mv_cursor_col, 0);
+  box_row = mv_cursor_row;
+  box_col = mv_cursor_col;
+}
+
+void move_cursor(int row, int col) {
+  erase_cursor_box();
+  mv_cursor_row = int16_t(row);
+  mv_cursor_col = int16_t(col);
+  draw_cursor_box();
+}
+
+void draw_arrow(int y, int colour) {
+  core::cg_prtc(marks_xpos, y, colour, 15, font(), "\x10");
+}
+
+void fill_button(int x, int y, int colour) {
+  hidden_pointer h;
+  toolkit::fastfill(x + 10, y + 10, colour, 0);
+}
+void fill_solo(int y, bool on) {
+  fill_button(mf.f[kMvColSolo].x, y, on ? 14 : 15);
+}
+void fill_mute(int y, bool playing) {
+  fill_button(mf.f[kMvColMute].x, y, playing ? 14 : 4);
+}
+
+void show_name(int y, const char* name) {
+  core::cg_prts(mf.f[kMvColName].x, y, 0, 15, font(), mf.f[kMvColName].width, name);
+}
+
+void redraw_cells(int track) {
+  if (int row = track >= 1 && track < store::kNumTracks ? row_of(track) : 0)
+    draw_single_measure_track(track, row_ypos(row));
+}
+
+void redraw_all_cells() {
+  for (int row = 1; row <= kTracksPerPage; ++row) {
+    int track = store::first_track + row - 1;
+    if (track >= store::kNumTracks) break;
+    draw_single_measure_track(track, row_ypos(row));
+  }
+}
+
+void make_current(int track, int row) {
+  const int old = store::current_track;
+  if (old >= 1 && old < store::kNumTracks) {
+    tc[old].current_mark = 0;
+    if (int old_row = row_of(old)) draw_arrow(row_ypos(old_row), 15);
+    store::selected_tracks[old] &= uint8_t(~1u);
+  }
+  store::current_track = int16_t(track);
+  ui::track_page_vpos = int16_t(row);
+  engine::disp_track_at_bottom();
+  store::selected_tracks[track] |= 1;
+  tc[track].current_mark = 1;
+  draw_arrow(row_ypos(row), 4);
+  // The cells of a current track show the range in red.
+  if (old != track) redraw_cells(old);
+  redraw_cells(track);
+  core::disp_sticky(marks_xpos);
+  move_cursor(row, mv_cursor_col);
+}
+
+// The edited row back into the settings rows and the song's track table;
+// the tick reads the play words while the transport runs.
+void write_back(int track) {
+  store::track_row& d = tc[track];
+  std::memcpy(d.name, tl.name, sizeof d.name);
+  d.current_mark = tl.current_mark;
+  d.solo = tl.solo;
+  engine::set_tick_setting(d.play, tl.play);
+  store::track_rec& t = sd.tracks[track];
+  std::memcpy(t.name, tl.name, sizeof t.name);
+  t.name[sizeof t.name - 1] = '\0';
+  t.current_mark = 1;
+  if (holds_data(track)) t.active = 1;
+  t.solo = uint8_t(tl.solo);
+  t.play = uint8_t(tl.play);
+}
+
+// The pointer and the first measure for the now time: on a first drawing
+// the pointer keeps its column (moved left when the song is not that far
+// on); after that it goes as many columns as the now time went measures,
+// and the map scrolls when it would leave the map.
+void place_at_now(bool follow) {
+  const int64_t a = int64_t(store::now_time / tpm());
+  int64_t c = column_of(mv_cur_xpos);
+  if (follow && shown_measure >= 0)
+    c = std::clamp<int64_t>(c + (a - shown_measure), 0, kLastColumn);
+  if (a < c) c = a;
+  mv_cur_xpos = int16_t(column_x(int(c)));
+  first_mv_measure = int32_t(a - c + 1);
+  shown_measure = a;
+}
+
+void draw_headers(int f) {
+  static const struct {
+    int x;
+    const char* text;
+  } kHeaders[] = {{60, "Name"}, {395, "S"}, {440, "M"}};
+  for (const auto& h : kHeaders)
+    core::cg_prts(h.x, header_ypos, 0, 15, f, int(std::strlen(h.text)), h.text);
+}
+
+void measure_edit(bool insert) {
+  if (running()) return;
+  const uint64_t m = tpm();
+  const uint64_t start = store::now_time / m * m;
+  if (edit::undo_copy_all(1) == 0) return;
+  bool copied = false;
+  for (int t = 1; t < store::kNumTracks; ++t)
+    copied = copied || (store::selected_tracks[t] && edit::undo_pointers[t]);
+  if (copied) edit::set_undo_menu(insert ? "INSERT" : "DELETE");
+  const uint32_t from = uint32_t(std::min<uint64_t>(start, UINT32_MAX));
+  const uint32_t next = uint32_t(std::min<uint64_t>(start + m, UINT32_MAX));
+  for (int t = 1; t < store::kNumTracks; ++t) {
+    if (!store::selected_tracks[t] || !holds_data(t)) continue;
+    if (insert) {
+      store::slide_a_track(int32_t(m), from, UINT32_MAX, t);
+      continue;
+    }
+    // Only a measure that holds records is cut: the block delete also
+    // recomputes the track's end, which an empty measure has no reason to.
+    const store::track_rec& tr = sd.tracks[t];
+    bool any = false;
+    for (const store::event_rec* p = tr.start_td; p != tr.end_td && !any; ++p)
+      any = p->time >= from && p->time < next;
+    if (any) store::delete_block_in_track(from, next - 1, t);
+    store::slide_a_track(-int32_t(m), next, UINT32_MAX, t);
+  }
+  store::find_highest_time();
+  redraw_all_cells();
+  engine::show_used();
+}
+
+// One step of following the mouse: true while the left button is held.
+bool drag_step(bool* moved) {
+  for (;;) {
+    *moved = (toolkit::mouse_state.bits & 1) != 0;
+    toolkit::mouse_state.bits &= ~1;
+    const bool held = (toolkit::mouse_state.buttons & 1) != 0;
+    if (*moved || !held) return held;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    toolkit::button_press_info info;
+    toolkit::mouse_get_button_press_info(0, &info);
+  }
+}
+
+void pointer_logical(int* x, int* y) {
+  toolkit::coor_pt p{toolkit::mouse_state.x, toolkit::mouse_state.y, 0, 0};
+  toolkit::convert_coor_pt(&p, toolkit::kScreenToLogical);
+  *x = std::clamp<int>(p.lx, mv_grid_left, mv_grid_right);
+  *y = std::clamp<int>(p.ly, mv_grid_bottom, mv_grid_top);
+}
+
+void save_grid() {
+  const int x1 = toolkit::logical_to_px(mv_grid_left), x2 = toolkit::logical_to_px(mv_grid_right);
+  const int y1 = toolkit::logical_to_py(mv_grid_top), y2 = toolkit::logical_to_py(mv_grid_bottom);
+  toolkit::push_video_block(x1, y1, x2 - x1 + 1, y2 - y1 + 1);
+}
+void restore_grid() {
+  hidden_pointer h;
+  toolkit::pop_video_block();
+}
+
+}  // namespace
+
+void disp_mv_pointer(int x, int colour) {
+  hidden_pointer h;
+  toolkit::draw_line(x - 4, kPointerBottom, x - 4, kPointerTop, uint16_t(colour));
+}
+
+void draw_one_mv_track(int track, int y) {
+  if (track < 1 || track >= store::kNumTracks) return;
+  const store::track_row& r = tc[track];
+  const int f = font();
+  draw_arrow(y, r.current_mark == 1 ? 4 : 15);
+  core::cg_prtf(20, y, 0, 15, f, 2, "%2d", track);
+  show_name(y, sd.tracks[track].name[0] ? sd.tracks[track].name : r.name);
+  draw_box_button(mf.f[kMvColSolo].x, y);
+  fill_solo(y, r.solo == 1);
+  draw_box_button(mf.f[kMvColMute].x, y);
+  fill_mute(y, r.play == 1);
+}
+
+void draw_single_measure_track(int track, int y) {
+  if (track < 1 || track >= store::kNumTracks) return;
+  const int f = font();
+  const store::track_rec& t = sd.tracks[track];
+  const uint64_t m = tpm();
+  const int64_t first = first_mv_measure;  // measure of column 0, from 1
+  bool data[measures_per_line] = {};
+  int64_t end_measure = 0;  // none: every cell empty
+  if (t.start_td) {
+    // Records need not lie in time order, so every one is looked at.
+    for (const store::event_rec* p = t.start_td; p <= t.end_td; ++p) {
+      int64_t col = int64_t(p->time / m) + 1 - first;
+      if (col >= 0 && col < measures_per_line) data[col] = true;
+    }
+    end_measure = int64_t(t.end_td->time / m) + 1;
+  }
+  const bool marked = store::selected_tracks[track] != 0;
+  for (int col = 0; col < measures_per_line; ++col) {
+    const int64_t i = first + col;
+    char glyph[2] = {0, 0};
+    int colour = 1;
+    if (!t.start_td || i > end_measure) {
+      glyph[0] = char(kCellEmpty);
+      colour = 7;
+    } else {
+      glyph[0] = char(data[col] ? kCellData : kCellRest);
+      const bool in_range = uint64_t(store::from_time) < uint64_t(i) * m &&
+                            uint64_t(store::thru_time) >= uint64_t(i - 1) * m;
+      if (in_range && marked) colour = 4;
+    }
+    core::cg_prtc(column_x(col), y, colour, 15, f, glyph);
+  }
+}
+
+void number_measures() {
+  const int f = font();
+  {
+    hidden_pointer h;
+    toolkit::box(475, 860, 1249, 917, toolkit::kFill | 15);
+  }
+  const int64_t first = first_mv_measure;
+  const int64_t next = (first / 10 + 1) * 10;
+  const int count = first % 10 > 5 ? 4 : 3;
+  for (int k = 0; k < count; ++k) {
+    const int64_t n = next + 10 * k;
+    const int x = column_x(int(n - first));
+    char text[16];
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(n));
+    core::cg_prts(x - 5, kNumbersY, 0, toolkit::kTransparent, f, int(std::strlen(text)), text);
+    core::cg_prtc(x, kNumberMarkY, 0, 15, f, "\x19");
+  }
+}
+
+void scroll_measure_view(int /*font*/, int32_t first) {
+  first_mv_measure = std::max<int32_t>(first, 1);
+  redraw_all_cells();
+  number_measures();
+}
+
+void draw_measure_scrn(int f) {
+  mv_cursor_row = int16_t(std::clamp<int>(ui::track_page_vpos, 1, kTracksPerPage));
+  mv_cursor_col = kMvColName;
+  box_row = 0;
+  {
+    hidden_pointer h;
+    toolkit::box(0, 227, 1279, 918, toolkit::kFill | 15);
+  }
+  draw_headers(f);
+  ui::disp_vert_scroll_bar(f);
+}
+
+void disp_measure_left_side() {
+  erase_cursor_box();
+  for (int row = 1; row <= kTracksPerPage; ++row)
+    draw_one_mv_track(store::first_track + row - 1, row_ypos(row));
+  core::disp_sticky(marks_xpos);
+  draw_cursor_box();
+}
+
+void draw_measure() {
+  // A redraw of the view on screen follows the now time with the pointer;
+  // coming from another view keeps the pointer's column.
+  const bool follow = core::screen_view == 2;
+  const int f = font();
+  toolkit::clear_menus();
+  ui::set_print_menu(0);
+  ui::set_view_check(2);
+  core::screen_view = 2;
+  draw_measure_scrn(f);
+  disp_measure_left_side();
+  place_at_now(follow);
+  scroll_measure_view(f, first_mv_measure);
+  disp_mv_pointer(mv_cur_xpos, 0);
+}
+
+void measure_follow_beat(int /*beat_in_measure*/, bool new_measure) {
+  if (core::screen_view != 2 || !new_measure) return;
+  const int old_x = mv_cur_xpos;
+  const int32_t old_first = first_mv_measure;
+  place_at_now(true);
+  if (first_mv_measure != old_first) {
+    disp_mv_pointer(old_x, 15);
+    scroll_measure_view(font(), first_mv_measure);
+  } else if (old_x != mv_cur_xpos) {
+    disp_mv_pointer(old_x, 15);
+  }
+  disp_mv_pointer(mv_cur_xpos, 0);
+}
+
+void reset_measure_positions() {
+  first_mv_measure = 1;
+  mv_cur_xpos = mv_grid_xpos;
+  shown_measure = 0;
+}
+
+void redraw_measure_row(int track) {
+  if (core::screen_view != 2) return;
+  int row = track >= 1 && track < store::kNumTracks ? row_of(track) : 0;
+  if (!row) return;
+  draw_one_mv_track(track, row_ypos(row));
+  draw_single_measure_track(track, row_ypos(row));
+  core::disp_sticky(marks_xpos);
+  if (box_row == row) draw_cursor_box();
+  disp_mv_pointer(mv_cur_xpos, 0);
+}
+
+void insert_measure() {
+  measure_edit(true);
+}
+void delete_measure() {
+  measure_edit(false);
+}
+
+void do_msolo_button(int /*column*/, int track, int y) {
+  if (tl.solo == 1) {
+    tl.solo = 0;
+    fill_solo(y, false);
+    if (!msolo_active) return;
+    msolo_active = 0;
+    for (int t = 1; t < store::kNumTracks; ++t)
+      engine::set_tick_setting(tc[t].play, msaved_play[t]);
+    tl.play = msaved_play[track];
+    for (int row = 1; row <= kTracksPerPage; ++row) {
+      int t = store::first_track + row - 1;
+      if (t >= store::kNumTracks) break;
+      fill_mute(row_ypos(row), (t == track ? tl.play : tc[t].play) == 1);
+    }
+    return;
+  }
+  tl.solo = 1;
+  if (!msolo_active) {
+    for (int t = 0; t < store::kNumTracks; ++t) msaved_play[t] = tc[t].play;
+  }
+  msolo_active = 1;
+  fill_solo(y, true);
+  tl.play = 1;
+  fill_mute(y, true);
+  for (int t = 1; t < store::kNumTracks; ++t) {
+    if (t == track) continue;
+    engine::set_tick_setting(tc[t].play, 0);
+    sd.tracks[t].play = 0;
+    int row = row_of(t);
+    if (row) fill_mute(row_ypos(row), false);
+    if (tc[t].solo == 1) {
+      tc[t].solo = 0;
+      sd.tracks[t].solo = 0;
+      if (row) fill_solo(row_ypos(row), false);
+    }
+  }
+}
+
+void mark_measure(int x, int y) {
+  const int x0 = std::clamp(x, int(mv_grid_left), int(mv_grid_right));
+  const int y0 = std::clamp(y, int(mv_grid_bottom), int(mv_grid_top));
+  int x1 = x0, y1 = y0;
+  save_grid();
+  for (bool held = true, moved = false; held;) {
+    held = drag_step(&moved);
+    if (!moved) continue;
+    pointer_logical(&x1, &y1);
+    restore_grid();
+    save_grid();
+    hidden_pointer h;
+    toolkit::box(x0, y0, x1, y1, kBandColour & toolkit::kColorMask);
+  }
+  pointer_logical(&x1, &y1);
+  restore_grid();
+  if (x1 == x0) return;
+  const int left = std::min(x0, x1), right = std::max(x0, x1);
+  const int bottom = std::min(y0, y1), top = std::max(y0, y1);
+
+  // The rectangle takes the rows and measures whose cells it encloses.
+  int first_row = 0, last_row = 0;
+  for (int r = 1; r <= kTracksPerPage; ++r) {
+    const int ry = row_ypos(r);
+    if (!first_row && ry + 30 < top) first_row = r;
+    if (ry >= bottom) last_row = r;
+  }
+  int first_col = -1;
+  for (int c = 0; c < measures_per_line && first_col < 0; ++c)
+    if (column_x(c) > left) first_col = c;
+  int last_col = measures_per_line - 1;
+  for (int c = 0; c < measures_per_line; ++c)
+    if (column_x(c) + 15 > right) {
+      last_col = c - 1;
+      break;
+    }
+  if (!first_row || !last_row || last_row < first_row || first_col < 0 || last_col < first_col)
+    return;
+  const int first_track = store::first_track + first_row - 1;
+  const int last_track = std::min(store::first_track + last_row - 1, store::kNumTracks - 1);
+  if (first_track >= store::kNumTracks) return;
+
+  const uint64_t m = tpm();
+  const uint64_t first_measure = uint64_t(first_mv_measure) + first_col;
+  const uint64_t last_measure = uint64_t(first_mv_measure) + last_col;
+  store::from_time = uint32_t(std::min<uint64_t>((first_measure - 1) * m, UINT32_MAX));
+  store::thru_time = uint32_t(std::min<uint64_t>(last_measure * m - 1, UINT32_MAX));
+  for (int t = 1; t < store::kNumTracks; ++t) store::selected_tracks[t] &= uint8_t(~2u);
+  for (int t = first_track; t <= last_track; ++t)
+    if (holds_data(t)) store::selected_tracks[t] |= 2;
+  make_current(first_track, first_row);
+  redraw_all_cells();
+  core::disp_sticky(marks_xpos);
+  disp_mv_pointer(mv_cur_xpos, 0);
+  engine::disp_from_time();
+  engine::disp_thru_time();
+}
+
+void do_measure_view(int x, int y, int /*font*/, int action) {
+  if (action == kKeyInsert) {
+    insert_measure();
+    return;
+  }
+  if (action == kKeyDelete) {
+    delete_measure();
+    return;
+  }
+  if (action > 2) {
+    int row = mv_cursor_row, col = mv_cursor_col;
+    const int vpos = std::clamp<int>(ui::track_page_vpos, 1, kTracksPerPage);
+    switch (action) {
+      case 'M':
+      case 'm':
+        row = vpos;
+        col = kMvColMute;
+        break;
+      case 'S':
+      case 's':
+        row = vpos;
+        col = kMvColSolo;
+        break;
+      case kKeyEnter:
+        break;
+      case kKeyUp:
+        row = std::max(vpos - 1, 1);
+        break;
+      case kKeyDown:
+        row = std::min(vpos + 1, kTracksPerPage);
+        break;
+      default:
+        return;
+    }
+    row = std::clamp(row, 1, kTracksPerPage);
+    if (col < kMvColName || col > kMvColMute) col = kMvColName;
+    x = mf.f[col].x + 2;
+    y = row_ypos(row) + 2;
+  }
+
+  if (action != 2 && x >= mv_grid_left && x <= mv_grid_right && y >= mv_grid_bottom &&
+      y <= mv_grid_top) {
+    if (action == 0) mark_measure(x, y);
+    return;
+  }
+
+  int row = 0;
+  for (int r = 1; r <= kTracksPerPage; ++r) {
+    const int ry = row_ypos(r);
+    if (y >= ry - mf.bottom && y <= ry + mf.top) {
+      row = r;
+      break;
+    }
+  }
+  if (!row) return;
+  const int track = store::first_track + row - 1;
+  if (track < 1 || track >= store::kNumTracks) return;
+  const int ry = row_ypos(row);
+
+  if (action == 2) {
+    if (holds_data(track)) {
+      store::selected_tracks[track] ^= 2;
+      draw_single_measure_track(track, ry);
+      core::disp_sticky(marks_xpos);
+    }
+    return;
+  }
+
+  make_current(track, row);
+  int col = -1;
+  for (int c = 0; c <= kMvColMute; ++c)
+    if (mf.f[c].x < x && x < mf.f[c].x_end) {
+      col = c;
+      break;
+    }
+  tl = tc[track];
+  if (!tl.name[0]) std::memcpy(tl.name, sd.tracks[track].name, sizeof tl.name);
+  switch (col) {
+    case kMvColSolo:
+      if (holds_data(track)) do_msolo_button(col, track, ry);
+      move_cursor(row, col);
+      break;
+    case kMvColMute:
+      if (!msolo_active && holds_data(track)) {
+        tl.play = tl.play == 1 ? 0 : 1;
+        fill_mute(ry, tl.play == 1);
+      }
+      move_cursor(row, col);
+      break;
+    case kMvColName:
+      if (action == 1 || action == kKeyEnter) {
+        ui::do_get_text_field(tl.name, mf.f[col].width, "Track  Name");
+        show_name(ry, tl.name);
+      }
+      move_cursor(row, col);
+      break;
+    default:
+      break;
+  }
+  write_back(track);
+}
+
+}  // namespace views
