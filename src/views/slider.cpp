@@ -80,6 +80,18 @@ int16_t& knob_field(store::channel_strip& s, int kind) {
   return kind == kPan ? s.pan : kind == kReverb ? s.reverb : s.chorus;
 }
 
+// The working copy back into the channel's record. The tick reads the play
+// flag while the transport runs, so that word goes in by an atomic store.
+void put_strip(int ch, const store::channel_strip& s) {
+  store::channel_strip& d = ssc[ch];
+  d.volume = s.volume;
+  engine::set_tick_setting(d.play, s.play);
+  d.solo = s.solo;
+  d.pan = s.pan;
+  d.reverb = s.reverb;
+  d.chorus = s.chorus;
+}
+
 // ---- drawing ----
 
 void draw_slide_in(int x, int w, int value, int colour) {
@@ -363,7 +375,7 @@ void do_slider_slide(int channel, int press_y) {
     const int value = std::clamp(lower - kSlideBase, 0, 127);
     tssc = ssc[channel];
     tssc.volume = int16_t(value);
-    ssc[channel] = tssc;
+    put_strip(channel, tssc);
     draw_volume(channel);
     send_volume(channel, value);
   });
@@ -384,7 +396,7 @@ void do_master_slide(int press_y) {
       // Ganged volumes may leave the range, so the group keeps its spread
       // when the master comes back.
       tssc.volume = int16_t(std::clamp(tssc.volume + 2 * d, -32000, 32000));
-      ssc[ch] = tssc;
+      put_strip(ch, tssc);
       draw_volume(ch);
       send_volume(ch, std::clamp<int>(tssc.volume, 0, 127));
     }
@@ -412,7 +424,7 @@ void do_knob(int channel, int kind) {
     int16_t& field = knob_field(tssc, kind);
     if (field == value) return;
     field = int16_t(value);
-    ssc[channel] = tssc;
+    put_strip(channel, tssc);
     draw_knob(channel, kind);
     send_slider_controller(channel, kControllers[kind], value);
   });
@@ -588,7 +600,8 @@ void clear_led_flags() {
     l.note.store(-1, rlx);
     l.velocity.store(0, rlx);
     l.level.store(0, rlx);
-    for (int g = 0; g < kMeterSegs; ++g) delete_seg(ch, g);
+    if (shown())
+      for (int g = 0; g < kMeterSegs; ++g) delete_seg(ch, g);
     led_shown[ch] = 0;
   }
 }

@@ -3,10 +3,15 @@
 // while stopped is caught, the tick is not running.
 #include "views/slider.h"
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../ui/ui_fixture.h"
@@ -14,6 +19,8 @@
 #include "edit/undo.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"
+#include "engine/midiplay.h"
+#include "interface/intrface.h"
 #include "platform/png.h"
 #include "record/rec_byte.h"
 #include "store/bufmove.h"
@@ -45,7 +52,7 @@ class Mixer : public ui_test::UiTest {
     store::report.msg_general_err = [](const char*, int) { errors.push_back("general"); };
     store::report.msg_out_of_array_err = [] { errors.push_back("out of array"); };
     store::report.clear_slider_screen = views::clear_slider_screen;
-    ASSERT_EQ(store::alloc_event_array_records(2000), 1);
+    ASSERT_EQ(store::alloc_event_array_records(6000), 1);
     edit::init_undo_pointers();
     store::init_new_seq();
     store::now_time = 0;
@@ -461,6 +468,120 @@ TEST_F(Mixer, SnapshotOverATrackWithEventsAsksWhereToGo) {
   EXPECT_EQ(store::sd.tracks[3].num_events, 65u);
   EXPECT_EQ(store::sd.tracks[3].start_td[0].time, 240u);
   EXPECT_EQ(ran_dry(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Three-byte messages the tick sent, kept without allocating.
+constexpr int kMaxMessages = 8192;
+std::array<std::atomic<uint32_t>, kMaxMessages> messages;
+std::atomic<int> message_count{0};
+uint8_t partial[3];
+int partial_len = 0;
+
+void catch_message(int b) {
+  if (b & 0x80) partial_len = 0;
+  if (partial_len < 3) partial[partial_len++] = uint8_t(b);
+  if (partial_len != 3) return;
+  const int i = message_count.load(std::memory_order_relaxed);
+  if (i >= kMaxMessages) return;
+  messages[i].store(uint32_t(partial[0]) << 16 | uint32_t(partial[1]) << 8 | partial[2],
+                    std::memory_order_relaxed);
+  message_count.store(i + 1, std::memory_order_release);
+}
+
+// The mixer while the real clock plays notes on channels 1 and 3.
+class MixerWhilePlaying : public Mixer {
+ protected:
+  void SetUp() override {
+    Mixer::SetUp();
+    for (int track : {1, 2}) {
+      ASSERT_EQ(store::create_new_track(track), 0);
+      const uint8_t status = track == 1 ? 0x90 : 0x92;
+      for (int i = 0; i < 2000; ++i) {
+        store::event_rec e{uint32_t(12 * i), 6, status, 60, 100};
+        ASSERT_EQ(store::insert_event(store::sd.tracks[track].end_td, &e, track), 0);
+      }
+      store::sd.tracks[track].end_td->time = 12 * 2000;
+    }
+    store::find_highest_time();
+    message_count = 0;
+    partial_len = 0;
+    engine::midi_out = catch_message;
+    engine::midi_in = +[] { return -1; };
+    engine::METRO = 0;
+    engine::clock_init();
+    engine::set_tempo(240);
+    store::now_time = 0;
+    engine::clear_off_stack();
+    engine::clear_program_change();
+    engine::clear_did_event_occur();
+    engine::clear_event_to_play();
+    engine::eot_reached = 0;
+    engine::last_time = 0;
+    engine::find_now_time_in_all_tracks();
+    engine::set_sound_delay(1);
+    engine::PLAY_RECORD.store(engine::kPlaying, std::memory_order_release);
+  }
+  void TearDown() override {
+    engine::stop_tick_play();
+    engine::clock_end();
+    engine::clear_off_stack();
+    engine::midi_in = interface::get_a_byte;
+    Mixer::TearDown();
+  }
+
+  static int count() { return message_count.load(std::memory_order_acquire); }
+  // Waits (two seconds at most) for a message after `from` that `want` accepts.
+  static bool later(int from, const std::function<bool(uint32_t)>& want) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    for (int i = from; std::chrono::steady_clock::now() < until;) {
+      if (i < count()) {
+        if (want(messages[i++].load(std::memory_order_relaxed))) return true;
+      } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    }
+    return false;
+  }
+  static bool note_on(uint32_t m, int ch) { return m >> 16 == uint32_t(0x90 | ch) && (m & 0xFF); }
+};
+
+TEST_F(MixerWhilePlaying, MovesReachTheWireAndMuteSilencesTheChannel) {
+  ASSERT_TRUE(later(0, [](uint32_t m) { return note_on(m, 2); })) << "nothing played";
+
+  int from = count();
+  drag_slide(0, 20);
+  drag_at(strip_x(2) + 21, 600, strip_x(2) - 300, 600);
+  EXPECT_TRUE(later(from, [](uint32_t m) { return m == 0xB00778; }));
+  EXPECT_TRUE(later(from, [](uint32_t m) { return m == 0xB20A00; }));
+  EXPECT_TRUE(sent.empty());
+
+  // Mute channel 3: once what was chosen has gone, only channel 1 sounds.
+  click_at(strip_x(2) + 18, 460);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  from = count();
+  EXPECT_TRUE(later(from, [](uint32_t m) { return note_on(m, 0); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int i = from; i < count(); ++i) EXPECT_FALSE(note_on(messages[i], 2));
+  // Solo on channel 3 turns it round.
+  click_at(strip_x(2) + 18, 525);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  from = count();
+  EXPECT_TRUE(later(from, [](uint32_t m) { return note_on(m, 2); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  for (int i = from; i < count(); ++i) EXPECT_FALSE(note_on(messages[i], 0));
+
+  // The meter of the playing channel shows the notes' level (velocity 100).
+  store::now_time = 12 * 2000;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (views::led_shown[2] != 6 && std::chrono::steady_clock::now() < until) {
+    views::slider_follow(true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(views::led_shown[2], 6);
 }
 
 }  // namespace
