@@ -151,9 +151,13 @@ void show_name(int y, const char* name) {
   core::cg_prts(mf.f[kMvColName].x, y, 0, 15, font(), mf.f[kMvColName].width, name);
 }
 
+// Cells printed beside the pointer may cover a pixel of its line, so it is
+// drawn again after them.
 void redraw_cells(int track) {
-  if (int row = track >= 1 && track < store::kNumTracks ? row_of(track) : 0)
+  if (int row = track >= 1 && track < store::kNumTracks ? row_of(track) : 0) {
     draw_single_measure_track(track, row_ypos(row));
+    disp_mv_pointer(mv_cur_xpos, 0);
+  }
 }
 
 void redraw_all_cells() {
@@ -162,6 +166,7 @@ void redraw_all_cells() {
     if (track >= store::kNumTracks) break;
     draw_single_measure_track(track, row_ypos(row));
   }
+  disp_mv_pointer(mv_cur_xpos, 0);
 }
 
 void make_current(int track, int row) {
@@ -466,7 +471,6 @@ void do_msolo_button(int /*column*/, int track, int y) {
   for (int t = 1; t < store::kNumTracks; ++t) {
     if (t == track) continue;
     engine::set_tick_setting(tc[t].play, 0);
-    sd.tracks[t].play = 0;
     int row = row_of(t);
     if (row) fill_mute(row_ypos(row), false);
     if (tc[t].solo == 1) {
@@ -575,8 +579,9 @@ void do_measure_view(int x, int y, int /*font*/, int action) {
     y = row_ypos(row) + 2;
   }
 
-  if (action != 2 && x >= mv_grid_left && x <= mv_grid_right && y >= mv_grid_bottom &&
-      y <= mv_grid_top) {
+  // The map answers only a left press, which starts a selection; a right
+  // click there marks nothing.
+  if (x >= mv_grid_left && x <= mv_grid_right && y >= mv_grid_bottom && y <= mv_grid_top) {
     if (action == 0) mark_measure(x, y);
     return;
   }
@@ -597,7 +602,7 @@ void do_measure_view(int x, int y, int /*font*/, int action) {
   if (action == 2) {
     if (holds_data(track)) {
       store::selected_tracks[track] ^= 2;
-      draw_single_measure_track(track, ry);
+      redraw_cells(track);
       core::disp_sticky(marks_xpos);
     }
     return;

@@ -226,6 +226,14 @@ TEST_F(MeasureView, DraggingARectangleSelectsTracksAndMeasures) {
   EXPECT_TRUE(cell(1, 2, 0x0E, 1));  // unmarked now
   // No band left on the map.
   EXPECT_EQ(at(col_x(2) - 5, row_ypos(3)), 15);
+
+  // A rectangle whose top cuts through a row's text leaves that row out.
+  drag(col_x(2) - 5, row_ypos(2) + 20, col_x(4) + 20, row_ypos(4) - 5);
+  pump();
+  EXPECT_EQ(store::current_track, 3);
+  EXPECT_EQ(selected_tracks[2], 0);
+  EXPECT_EQ(selected_tracks[3], 1);
+  EXPECT_EQ(selected_tracks[4], 2);
 }
 
 TEST_F(MeasureView, DragsThatSelectNothingChangeNothing) {
@@ -266,6 +274,9 @@ TEST_F(MeasureView, RightClickMarksTracksWithDataOnly) {
   right_click(100, row_ypos(5) + 5);
   EXPECT_EQ(selected_tracks[5], 0);
   EXPECT_TRUE(cell(5, 0, 0x0E, 1));
+  // On the map a right click marks nothing.
+  right_click(col_x(0) + 5, row_ypos(5) + 5);
+  EXPECT_EQ(selected_tracks[5], 0);
 }
 
 TEST_F(MeasureView, ClicksAndKeysOnTheLeftPart) {
