@@ -27,6 +27,7 @@
 #include "store/goto.h"
 #include "store/report.h"
 #include "store/song.h"
+#include "ui/dialogs.h"
 #include "ui/kb_mse.h"
 #include "ui/scrlbars.h"
 
@@ -468,6 +469,37 @@ TEST_F(Mixer, SnapshotOverATrackWithEventsAsksWhereToGo) {
   EXPECT_EQ(store::sd.tracks[3].num_events, 65u);
   EXPECT_EQ(store::sd.tracks[3].start_td[0].time, 240u);
   EXPECT_EQ(ran_dry(), 0);
+
+  // Merge: the controllers go in before the first event not before the
+  // now time, and Undo gives the track back as it was.
+  store::event_rec later{480, 60, 0x90, 62, 100};
+  ASSERT_EQ(store::insert_event(store::sd.tracks[1].end_td, &later, 1), 0);
+  then([] {
+    const box_at b = dialog(700, 400);
+    const ui::popup_item& merge = ui::rec_choices_struct[2];
+    click(b.left + merge.x + 10, b.bottom + merge.y + 10);
+  });
+  then_key(ui_test::kEnter);
+  click_at(1200, 525);
+  const store::track_rec& t = store::sd.tracks[1];
+  ASSERT_EQ(t.num_events, 3u + 64u);
+  EXPECT_EQ(t.start_td[0].status, 0x90);
+  for (int i = 1; i <= 64; ++i) EXPECT_EQ(t.start_td[i].time, 240u) << i;
+  EXPECT_EQ(t.start_td[1].status, 0xB0);
+  EXPECT_EQ(t.start_td[64].data1, 93);
+  EXPECT_EQ(t.start_td[65].time, 480u);
+  EXPECT_STREQ(edit::undo_menu_text(), "Undo SNAPSHOT  ALT-Z or F2");
+  edit::undo();
+  EXPECT_EQ(store::sd.tracks[1].num_events, 3u);
+  EXPECT_EQ(ran_dry(), 0);
+
+  // No empty track from the current one up: the general error, nothing made.
+  for (int track = 70; track <= 72; ++track) ASSERT_EQ(store::create_new_track(track), 0);
+  store::current_track = 70;
+  then_key(ui_test::kEnter);
+  click_at(1200, 525);
+  EXPECT_EQ(ran_dry(), 1);  // the error box, closed
+  for (int track = 70; track <= 72; ++track) EXPECT_EQ(store::sd.tracks[track].num_events, 1u);
 }
 
 }  // namespace
