@@ -1339,6 +1339,12 @@ void note_follow_beat() {
   disp_nv_beat_pointer(beat_in_nv_page);
 }
 
+void nv_leave_step_entry() {
+  if (NV_MODE != 3) return;
+  NV_MODE = 1;
+  if (core::screen_view == kNoteView) refresh_icons();
+}
+
 void reset_note_positions() {
   first_nv_beat = 1;
   beat_in_nv_page = 0;

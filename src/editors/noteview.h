@@ -122,5 +122,7 @@ int do_note_duration(const sel_rec& entry, int* duration, int* velocity);
 // The transport's once-per-beat call and the rewind.
 void note_follow_beat();
 void reset_note_positions();
+// Playing or recording leaves step entry for the insert tool.
+void nv_leave_step_entry();
 
 }  // namespace editors

@@ -3,6 +3,7 @@
 // deleting and editing notes and rests by mouse with Undo.
 #include "editors/noteview.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "../edit/edit_fixture.h"
@@ -494,6 +495,83 @@ TEST_F(NoteEditTest, TimeKeysAndThePlayMoveThePointerAndThePage) {
   note_follow_beat();
   EXPECT_EQ(first_nv_beat, 9);
   EXPECT_EQ(beat_in_nv_page, 2);
+}
+
+TEST_F(NoteViewTest, NotesOffTheBeatSplitAtBeatsAndBarLines) {
+  struct {
+    uint32_t time;
+    uint16_t duration;
+    std::vector<int> pieces, columns;
+  } cases[] = {
+      // Second sixteenth, a dotted half: to the beat, whole beats, the rest.
+      {30, 400, {90, 240, 29}, {1, 4, 12}},
+      // Last beat's second sixteenth, a half: to the bar, then the rest.
+      {390, 240, {90, 149}, {13, 16}},
+      // Third beat's second sixteenth, a whole: beat, measure, next measure.
+      {270, 420, {90, 120, 269}, {9, 12, 16}},
+      // Longer than the page: whole, whole, and the tie runs off the page.
+      {0, 1500, {480, 480}, {0, 16}},
+      // On a beat and within the measure: one piece.
+      {120, 119, {119}, {4}},
+  };
+  int track = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.time << " + " << c.duration);
+    fill(track, {{c.time, c.duration, 0x90, 72, 80}});
+    store::current_track = int16_t(track++);
+    draw_note_view();
+    const auto e = entries_of(72);
+    ASSERT_EQ(e.size(), c.pieces.size());
+    for (size_t i = 0; i < e.size(); ++i) {
+      EXPECT_EQ(e[i]->duration, c.pieces[i]) << i;
+      EXPECT_EQ(e[i]->x1, 180 + 34 * c.columns[i]) << i;
+      EXPECT_EQ(e[i]->first_piece, i == 0 ? 1 : 0) << i;
+      EXPECT_EQ(e[i]->tie_next, i + 1 < e.size() || c.duration == 1500 ? 1 : 0) << i;
+    }
+  }
+}
+
+TEST_F(NoteViewTest, AFullPageRegistersNoMoreThanTheTableAndShowsTheMark) {
+  std::vector<store::event_rec> many;
+  for (int i = 0; i < 300; ++i)
+    many.push_back({uint32_t((i % 32) * 30), 29, 0x90, uint8_t(50 + i / 32), 80});
+  std::sort(many.begin(), many.end(),
+            [](const store::event_rec& a, const store::event_rec& b) { return a.time < b.time; });
+  show(0, many);
+  EXPECT_EQ(sel_count(), kSelSize);
+  EXPECT_TRUE(shows_text(1260, 15, 0, 15, "."));
+}
+
+TEST_F(NoteViewTest, GuessedRestsAreGreyAndTheReadoutFollowsThePointer) {
+  show(0, {{0, 0, 0xB2, 115, 71}, {120, 1, 0xB2, 115, 71}});
+  ASSERT_EQ(sel_count(), 2);
+  EXPECT_EQ(sel[0].first_piece, 0);
+  EXPECT_GT(count_in(180, 540, 200, 580, kPvGrey), 10);
+  EXPECT_EQ(count_in(180 + 136, 540, 200 + 136, 580, kPvGrey), 0);
+  EXPECT_GT(count_in(180 + 136, 540, 200 + 136, 580, 0), 10);
+
+  // Over G on the sixth column of the second measure.
+  toolkit::mouse_set_crsr(px(175 + 22 * 34 + 3), py(541));
+  note_mouse_moved();
+  EXPECT_EQ(nt.nv_cur_note, 67);
+  EXPECT_EQ(nt.nv_cur_time, 660u);
+  EXPECT_TRUE(shows_text(160, 865, 0, 15, "0002:02:060"));
+  EXPECT_TRUE(shows_text(95, 865, 0, 15, "67 "));
+}
+
+TEST_F(NoteViewTest, PlayingLeavesStepEntryForTheInsertTool) {
+  show(0, {});
+  nv_set_icon(3);
+  ASSERT_EQ(NV_MODE, 3);
+  nv_set_icon(12);  // no rests in step entry
+  EXPECT_EQ(nt.nv_tool, kQuarter);
+  nv_leave_step_entry();
+  EXPECT_EQ(NV_MODE, 1);
+  EXPECT_EQ(at(icon_x(3) - 25, 915), 15);
+  EXPECT_EQ(at(icon_x(2) - 25, 915), kPvGrey);
+  engine::PLAY_RECORD = 1;
+  nv_set_icon(0);
+  EXPECT_EQ(NV_MODE, 1);
 }
 
 }  // namespace
