@@ -355,8 +355,10 @@ TEST_F(MeasureView, InsertAndDeleteMeasuresWithUndo) {
   const auto t1 = times(1), t2 = times(2), t4 = times(4);
   selected_tracks[2] = 2;  // track 1 is current; 4 stays out
   store::now_time = M + 7;
+  ui::view_handler[2] = do_measure_view;
+  core::screen_view = 2;
 
-  press(0x5200);
+  dispatch(0x5200);  // Insert, handed on by the dispatcher
   EXPECT_EQ(times(1), (std::vector<uint32_t>{0, 3 * M + 10, 4 * M + 5}));
   EXPECT_EQ(times(2), (std::vector<uint32_t>{2 * M, 3 * M}));
   EXPECT_EQ(times(4), t4);
@@ -371,7 +373,7 @@ TEST_F(MeasureView, InsertAndDeleteMeasuresWithUndo) {
 
   // Track 1 has nothing in measure 2: its later data still comes back one
   // measure; track 2's note there goes.
-  press(0x5300);
+  dispatch(0x5300);
   EXPECT_EQ(times(1), (std::vector<uint32_t>{0, M + 10, 2 * M + 5}));
   EXPECT_EQ(times(2), (std::vector<uint32_t>{0}));
   EXPECT_EQ(times(4), t4);
