@@ -340,6 +340,8 @@ void do_velocity_view(int x, int y) {
   }
 }
 
+static void move_key(int key);
+
 void do_control_key(int key) {
   switch (key) {
     case '[':
@@ -348,6 +350,15 @@ void do_control_key(int key) {
     case ']':
       zoom_to(control_zoom_factor + 1);
       break;
+    default:
+      // The transport owns the now time while it runs.
+      if (!running()) move_key(key);
+      break;
+  }
+}
+
+static void move_key(int key) {
+  switch (key) {
     case kKeyRight:
       step_measures(1);
       break;

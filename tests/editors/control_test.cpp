@@ -336,6 +336,25 @@ TEST_F(ControlTest, TheDelStripDeletesOnlyTheViewsKindInItsRange) {
   EXPECT_EQ(at(600, 826), 15);
 }
 
+TEST_F(ControlTest, AFullArrayEndsTheRampKeepingWhatWasAdded) {
+  // Room for five records, of which the deleted ones in the range give
+  // two back (modulation at 480 and 960).
+  std::vector<event_rec> filler(size_t(store::data_end - sd.next_free - 1 - 5),
+                                event_rec{0, 0, 0xB0, 7, 100});
+  fill(5, filler);
+  draw_control_view();
+  storetest::messages.clear();
+  drag_at(300, 281, 1000, 790);
+  EXPECT_EQ(count("out_of_array"), 1);
+  EXPECT_EQ(sd.next_free, store::data_end);
+  const auto mod = kind(0xB0, 1);
+  ASSERT_EQ(mod.size(), 2u + 7u);  // 0 and 2400 stay, seven added
+  for (size_t i = 2; i < 8; ++i) EXPECT_GT(mod[i].data2, mod[i - 1].data2);
+  // The page is drawn again over where the banner stood.
+  EXPECT_NE(at(342, 480), 0);
+  EXPECT_NE(at(640, 526), 0);
+}
+
 TEST_F(ControlTest, TheSelectorArrowsStepThroughTheControllers) {
   draw_control_view();
   struct {
@@ -440,6 +459,11 @@ TEST_F(ControlTest, PlaybackTurnsThePageAndRampsWaitForTheStop) {
   drag_at(100, 300, 500, 300);
   drag_at(100, 825, 500, 825);
   EXPECT_EQ(song_bytes(), before);
+  // The now time is the transport's while it runs; zoom still works.
+  do_control_key(0x4D00);
+  EXPECT_EQ(store::now_time, 1920u);
+  do_control_key(']');
+  EXPECT_EQ(control_zoom_factor, 3);
   // Velocities change in place and are taken while playing.
   store::now_time = 0;
   draw_velocity_view();
