@@ -41,6 +41,7 @@
 #include "ui/popup.h"
 #include "ui/scrlbars.h"
 #include "views/event.h"
+#include "views/measure.h"
 #include "views/track.h"
 
 #ifndef ORV_DATA_DIR
@@ -192,12 +193,19 @@ void install_store_report() {
   r.clear_pending_programs = engine::clear_program_change;
   r.clear_track_screen = views::clear_track_screen;
   r.select_track_1 = views::select_track_1;
-  r.redraw_track_row = views::redraw_track_row;
+  r.redraw_track_row = [](int track) {
+    if (screen_view == 2)
+      views::redraw_measure_row(track);
+    else
+      views::redraw_track_row(track);
+  };
   r.goto_view = goto_view;
   r.event_view_shown = [] { return screen_view == 5; };
+  r.range_view_shown = [] { return screen_view == 5 || screen_view == 2; };
   r.reset_view_positions = [] {
     views::reset_event_view();
     editors::reset_piano_positions();
+    views::reset_measure_positions();
   };
   r.clear_piano_selection = editors::clear_sel;
 }
@@ -214,8 +222,14 @@ void install_engine_hooks() {
   engine::hooks.clear_waiting = clear_message;
   engine::hooks.copy_buffer_events = edit::copy_buffer_events;
   engine::hooks.follow_events = views::event_follow;
-  engine::hooks.follow_beat = [](int, bool) { editors::piano_follow_beat(); };
-  engine::hooks.reset_view_positions = editors::reset_piano_positions;
+  engine::hooks.follow_beat = [](int beat, bool new_measure) {
+    editors::piano_follow_beat();
+    views::measure_follow_beat(beat, new_measure);
+  };
+  engine::hooks.reset_view_positions = [] {
+    editors::reset_piano_positions();
+    views::reset_measure_positions();
+  };
   engine::hooks.after_stop = views::event_after_stop;
   engine::rec_byte_handler = record::rec_byte;
 }
@@ -289,6 +303,9 @@ void draw_screen() {
   switch (screen_view) {
     case 0:
       views::draw_track();
+      break;
+    case 2:
+      views::draw_measure();
       break;
     case 3:
       editors::draw_piano_view();

@@ -29,6 +29,7 @@
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
 #include "views/event.h"
+#include "views/measure.h"
 #include "views/track.h"
 
 namespace ui {
@@ -244,6 +245,7 @@ struct wiring {
     menu_commands[48] = engine::panic;
     view_handler[kTrackView] = views::do_track_view;
     view_handler[kEventView] = views::do_event_view;
+    view_handler[kMeasureView] = views::do_measure_view;
     view_handler[kPianoView] = editors::piano_view_handler;
   }
 } wire;
