@@ -363,11 +363,6 @@ char note_glyph(const sel_rec& info, bool down) {
   return char(code);
 }
 
-void page_x_range(int* x1, int* x2) {
-  *x1 = 0;
-  *x2 = 1249;
-}
-
 }  // namespace
 
 // ---- pitch and staff ----
@@ -734,11 +729,12 @@ void draw_staff() {
   draw_bar(nv_grid_right);
 }
 
+// The highest notes and their ledger lines reach below the first tool
+// row, and a tie off the page runs past the last bar line: both go too.
 void clear_staff() {
-  int x1, x2;
-  page_x_range(&x1, &x2);
   hidden_pointer h;
-  toolkit::box(x1, 228, x2, 795, kFill | 15);
+  toolkit::box(0, 228, 1279, icon_bottom2 - 1, kFill | 15);
+  toolkit::box(0, icon_bottom2, kRow2X - 1, icon_bottom - 1, kFill | 15);
   pointer_x = -1;
 }
 

@@ -365,6 +365,20 @@ TEST_F(NoteEditTest, AClickInsertsANoteOnTheGridAndUndoTakesItOut) {
   click_at(col_x(16), 540);
   EXPECT_TRUE(has_record(480, 59, 0x91, 68, 64));
   EXPECT_GT(count_in(col_x(16) - 13, 534, col_x(16) - 4, 548, 0), 8);
+
+  // The top of the range, with its ledger lines up from the staff; a
+  // delete leaves nothing behind.
+  click_at(icon_x(4), 880);
+  click_at(col_x(20), 777);
+  ASSERT_TRUE(has_record(600, 59, 0x91, 108, 64));
+  ASSERT_EQ(entries_of(108).size(), 1u);
+  EXPECT_EQ(entries_of(108)[0]->y1, 780);
+  EXPECT_EQ(at(col_x(20) - 3, 780), 0);
+  EXPECT_EQ(at(col_x(20) - 3, 700), 0);
+  click_at(icon_x(1), 880);
+  click_at(col_x(20) + 8, 780);
+  EXPECT_EQ(entries_of(108).size(), 0u);
+  EXPECT_EQ(count_in(col_x(20) - 13, 610, col_x(20) + 22, 850, 0), 0);
 }
 
 TEST_F(NoteEditTest, RestsAreStoredAsMarksAndAWholeRestCentres) {
