@@ -173,6 +173,9 @@ TEST_F(ControlTest, AClickWithoutMovingChangesNothing) {
   draw_control_view();
   click_at(200, 500);
   click_at(200, 820);  // the strip
+  // Right of the graph nothing starts, even a drag back over it.
+  drag_at(1160, 500, 300, 500);
+  drag_at(1160, 825, 300, 825);
   EXPECT_EQ(song_bytes(), before);
 }
 
