@@ -334,7 +334,7 @@ void draw_slider_view() {
 void do_slider_view(int x, int y, int /*font*/, int action) {
   if (action < 0 || action > 2) return;
   const bool single = action == 0;
-  if (x >= kColX1 - 40) {
+  if (x > strip_x(kStrips - 1) + kStripW) {
     if (!single) return;
     if (on_button(kInitButton, x, y)) {
       initalize_synth();

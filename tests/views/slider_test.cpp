@@ -264,6 +264,9 @@ TEST_F(Mixer, MuteAndSoloDecideWhichChannelsPlay) {
   double_click(strip_x(3) + 18, 460);
   pump();
   EXPECT_EQ(ssc[3].play, 0);  // the first click of the pair only
+  // The last strip takes clicks up to its right edge, beside the column.
+  click_at(strip_x(15) + 34, 460);
+  EXPECT_EQ(ssc[15].play, 0);
   EXPECT_TRUE(sent.empty());
 }
 
