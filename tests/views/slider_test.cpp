@@ -318,6 +318,38 @@ TEST_F(Mixer, TheMasterMovesTheMarkedChannelsTwiceAsFar) {
   EXPECT_EQ(slide_colour_shown(4), 0);
 }
 
+TEST_F(Mixer, ANewSongResetsTheStripsMarksAndSolo) {
+  drag_slide(2, -40);
+  drag_at(strip_x(2) + 21, 770, strip_x(2) + 300, 770);
+  views::mark_slide(6);
+  click_at(strip_x(4) + 18, 525);
+  ASSERT_EQ(views::mixer_solo_on, 1);
+  store::init_new_seq();
+  for (int ch = 0; ch < 16; ++ch) {
+    const store::channel_strip& s = ssc[ch];
+    EXPECT_EQ(s.volume, 100);
+    EXPECT_EQ(s.play, 1);
+    EXPECT_EQ(s.solo, 0);
+    EXPECT_EQ(s.pan, 64);
+    EXPECT_EQ(s.reverb, 0);
+    EXPECT_EQ(s.chorus, 0);
+    EXPECT_EQ(views::gang_mark[ch], 0);
+  }
+  EXPECT_EQ(views::mixer_solo_on, 0);
+  EXPECT_EQ(views::master_colour, 7);
+  views::draw_slider_view();
+  EXPECT_EQ(slide_colour_shown(6), 0);
+  EXPECT_EQ(mute_shown(0), 14);
+  // A Solo click now starts a solo afresh rather than ending the old one.
+  click_at(strip_x(9) + 18, 525);
+  EXPECT_EQ(views::mixer_solo_on, 1);
+  EXPECT_EQ(ssc[0].play, 0);
+  // Nothing was sent since the new song, so the old value goes out again.
+  sent.clear();
+  drag_slide(2, -40);
+  EXPECT_EQ(sent, cc(2, 7, 60));
+}
+
 TEST_F(Mixer, MetersFollowTheSchedulersNotes) {
   views::clear_led_flags();
   engine::led_flag& l = engine::ledf[5];
