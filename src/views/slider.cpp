@@ -232,6 +232,15 @@ void follow_drag(F&& at_pointer) {
   }
 }
 
+// One whole message, never split by the bytes the tick sends meanwhile
+// (MIDI thru, the metronome).
+void send_now(uint8_t status, uint8_t d1, uint8_t d2) {
+  platform::InterruptsOff off;
+  engine::send_byte(status);
+  engine::send_byte(d1);
+  engine::send_byte(d2);
+}
+
 void send_volume(int ch, int value) {
   if (value == last_vol_sent[ch]) return;
   last_vol_sent[ch] = int16_t(value);
@@ -289,16 +298,14 @@ void send_slider_controller(int channel, int controller, int value) {
   const uint8_t status = uint8_t(0xB0 | (channel & 0x0F));
   const uint8_t d1 = uint8_t(controller & 0x7F), d2 = uint8_t(std::clamp(value, 0, 127));
   const uint8_t mode = engine::PLAY_RECORD.load(std::memory_order_acquire);
-  if (!mode) {
-    engine::send_byte(status);
-    engine::send_byte(d1);
-    engine::send_byte(d2);
-    return;
-  }
-  // Volume has an entry per channel, so a fast slide keeps only its
-  // latest value; the knobs share entry 0.
-  const int entry = controller == 7 ? (channel & 0x0F) : 0;
-  {
+  if (!(mode & engine::kPlaying)) {
+    // Nothing drains the pending table unless the scheduler plays (a
+    // recording alone, or one whose tracks have ended): out it goes here.
+    send_now(status, d1, d2);
+  } else {
+    // Volume has an entry per channel, so a fast slide keeps only its
+    // latest value; the knobs share entry 0.
+    const int entry = controller == 7 ? (channel & 0x0F) : 0;
     platform::InterruptsOff off;
     engine::pc[entry][1].store(d1, rlx);
     engine::pc[entry][2].store(d2, rlx);
@@ -496,11 +503,8 @@ void initalize_synth() {
     const uint8_t status = uint8_t(0xB0 | ch);
     const int16_t values[4] = {ssc[ch].volume, ssc[ch].pan, ssc[ch].reverb, ssc[ch].chorus};
     const uint8_t controllers[4] = {7, 10, 91, 93};
-    for (int i = 0; i < 4; ++i) {
-      engine::send_byte(status);
-      engine::send_byte(controllers[i]);
-      engine::send_byte(std::clamp<int>(values[i], 0, 127));
-    }
+    for (int i = 0; i < 4; ++i)
+      send_now(status, controllers[i], uint8_t(std::clamp<int>(values[i], 0, 127)));
     last_vol_sent[ch] = int16_t(std::clamp<int>(ssc[ch].volume, 0, 127));
   }
   draw_column_button(kInitButton, 15);

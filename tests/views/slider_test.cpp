@@ -230,6 +230,16 @@ TEST_F(Mixer, WhileRunningMovesGoToThePendingTableAndWhileRecordingIntoTheTake) 
   EXPECT_EQ(record::slider_events[1].data2, 80);
   EXPECT_EQ(record::slider_events[2].time, store::kEmptySlotTime);
   EXPECT_TRUE(sent.empty());
+
+  // Recording without the scheduler playing: nothing would drain the
+  // table, so the move goes out at once, and into the take.
+  engine::clear_program_change();
+  engine::PLAY_RECORD = engine::kRecording;
+  drag_slide(11, 20);
+  EXPECT_EQ(sent, cc(11, 7, 120));
+  EXPECT_EQ(engine::pc[11][0], engine::kEmptyMessage);
+  ASSERT_EQ(record::slider_array_count, 3u);
+  EXPECT_EQ(record::slider_events[2].status, 0xBB);
 }
 
 TEST_F(Mixer, MuteAndSoloDecideWhichChannelsPlay) {
