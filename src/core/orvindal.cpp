@@ -12,6 +12,8 @@
 #include "edit/cut_copy.h"
 #include "edit/transfrm.h"
 #include "edit/undo.h"
+#include "editors/control.h"
+#include "editors/noteview.h"
 #include "editors/piano.h"
 #include "files/file_io.h"
 #include "files/report.h"
@@ -205,6 +207,8 @@ void install_store_report() {
   r.reset_view_positions = [] {
     views::reset_event_view();
     editors::reset_piano_positions();
+    editors::reset_control_positions();
+    editors::reset_note_positions();
     views::reset_measure_positions();
   };
   r.clear_piano_selection = editors::clear_sel;
@@ -224,12 +228,17 @@ void install_engine_hooks() {
   engine::hooks.follow_events = views::event_follow;
   engine::hooks.follow_beat = [](int beat, bool new_measure) {
     editors::piano_follow_beat();
+    editors::control_follow_beat();
+    editors::note_follow_beat();
     views::measure_follow_beat(beat, new_measure);
   };
   engine::hooks.reset_view_positions = [] {
     editors::reset_piano_positions();
+    editors::reset_control_positions();
+    editors::reset_note_positions();
     views::reset_measure_positions();
   };
+  engine::hooks.leave_step_entry = editors::nv_leave_step_entry;
   engine::hooks.after_stop = views::event_after_stop;
   engine::rec_byte_handler = record::rec_byte;
 }
@@ -310,8 +319,20 @@ void draw_screen() {
     case 3:
       editors::draw_piano_view();
       break;
+    case 4:
+      editors::draw_note_view();
+      break;
     case 5:
       views::draw_event();
+      break;
+    case 6:
+      editors::draw_velocity_view();
+      break;
+    case 7:
+      editors::draw_pitch_bend_view();
+      break;
+    case 8:
+      editors::draw_control_view();
       break;
     default:
       // The other views draw themselves here as they are built; until then
@@ -340,6 +361,8 @@ void main_loop_step() {
   if (mouse_state.bits & 1) {
     mouse_state.bits &= ~1;
     editors::piano_mouse_moved();
+    editors::control_mouse_moved();
+    editors::note_mouse_moved();
   }
   // A MIDI cable that failed since the last pass is reported once.
   interface::check_interface();

@@ -11,6 +11,8 @@
 #include "edit/trackcmd.h"
 #include "edit/transfrm.h"
 #include "edit/undo.h"
+#include "editors/control.h"
+#include "editors/noteview.h"
 #include "editors/piano.h"
 #include "engine/ctimer.h"
 #include "engine/sequart.h"
@@ -247,6 +249,10 @@ struct wiring {
     view_handler[kEventView] = views::do_event_view;
     view_handler[kMeasureView] = views::do_measure_view;
     view_handler[kPianoView] = editors::piano_view_handler;
+    view_handler[kNoteView] = editors::note_view_handler;
+    view_handler[kVelocityView] = editors::control_view_handler;
+    view_handler[kPitchBendView] = editors::control_view_handler;
+    view_handler[kControlView] = editors::control_view_handler;
   }
 } wire;
 
@@ -588,9 +594,14 @@ void piano_keys(int key) {
   }
 }
 
+// The staff moves its own page with the time keys: a measure at a time,
+// the pointer staying on the now time's beat.
 void note_keys(int key) {
-  if (key == ' ' || (key >= '1' && key <= '6')) {
-    if (key == ' ' || !running()) to_view(key);
+  if (key >= '1' && key <= '6') {
+    if (!running()) to_view(key);
+  } else if (key == ' ' || key == kLeft || key == kRight || key == kCtrlLeft ||
+             key == kCtrlRight || key == kEnd || key == kHSlideKey) {
+    to_view(key);
   } else {
     time_key(key, beat_ticks());
   }
@@ -622,12 +633,9 @@ void event_keys(int key) {
   }
 }
 
+// The graph views move their own page and pointer with the time keys.
 void graph_keys(int key) {
-  if (key == '[' || key == ']') {
-    to_view(key);
-  } else {
-    time_key(key, measure_ticks());
-  }
+  to_view(key);
 }
 
 void view_keys(int key, bool from_bar) {
