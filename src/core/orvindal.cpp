@@ -44,6 +44,7 @@
 #include "ui/scrlbars.h"
 #include "views/event.h"
 #include "views/measure.h"
+#include "views/slider.h"
 #include "views/track.h"
 
 #ifndef ORV_DATA_DIR
@@ -211,6 +212,7 @@ void install_store_report() {
     editors::reset_note_positions();
     views::reset_measure_positions();
   };
+  r.clear_slider_screen = views::clear_slider_screen;
   r.clear_piano_selection = editors::clear_sel;
 }
 
@@ -225,7 +227,10 @@ void install_engine_hooks() {
   engine::hooks.show_waiting = msg_waiting_for_start;
   engine::hooks.clear_waiting = clear_message;
   engine::hooks.copy_buffer_events = edit::copy_buffer_events;
-  engine::hooks.follow_events = views::event_follow;
+  engine::hooks.follow_events = [](bool led_flag) {
+    views::event_follow(led_flag);
+    views::slider_follow(led_flag);
+  };
   engine::hooks.follow_beat = [](int beat, bool new_measure) {
     editors::piano_follow_beat();
     editors::control_follow_beat();
@@ -239,7 +244,10 @@ void install_engine_hooks() {
     views::reset_measure_positions();
   };
   engine::hooks.leave_step_entry = editors::nv_leave_step_entry;
-  engine::hooks.after_stop = views::event_after_stop;
+  engine::hooks.after_stop = [] {
+    views::event_after_stop();
+    views::clear_led_flags();  // the mixer's meters go at the stop
+  };
   engine::rec_byte_handler = record::rec_byte;
 }
 
@@ -312,6 +320,9 @@ void draw_screen() {
   switch (screen_view) {
     case 0:
       views::draw_track();
+      break;
+    case 1:
+      views::draw_slider_view();
       break;
     case 2:
       views::draw_measure();

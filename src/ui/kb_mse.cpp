@@ -32,6 +32,7 @@
 #include "ui/tracks.h"
 #include "views/event.h"
 #include "views/measure.h"
+#include "views/slider.h"
 #include "views/track.h"
 
 namespace ui {
@@ -247,6 +248,7 @@ struct wiring {
     menu_commands[48] = engine::panic;
     view_handler[kTrackView] = views::do_track_view;
     view_handler[kEventView] = views::do_event_view;
+    view_handler[kMixerView] = views::do_slider_view;
     view_handler[kMeasureView] = views::do_measure_view;
     view_handler[kPianoView] = editors::piano_view_handler;
     view_handler[kNoteView] = editors::note_view_handler;
