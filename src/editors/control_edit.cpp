@@ -42,20 +42,6 @@ enum : int {
   kKeyCtrlRight = 0x7400,
 };
 
-// One step of following the mouse: true while the left button is held;
-// `moved` when the pointer moved since the last step.
-bool drag_step(bool* moved) {
-  for (;;) {
-    *moved = (toolkit::mouse_state.bits & 1) != 0;
-    toolkit::mouse_state.bits &= ~1;
-    const bool held = (toolkit::mouse_state.buttons & 1) != 0;
-    if (*moved || !held) return held;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    toolkit::button_press_info info;
-    toolkit::mouse_get_button_press_info(0, &info);
-  }
-}
-
 // The graph and the strip under a rubber line or box: saved while it
 // follows the mouse, put back to erase it.
 void save_graph() {
@@ -80,7 +66,7 @@ drag_end follow_mouse(int x, int y, bool strip) {
   save_graph();
   drag_end end{x, y};
   for (bool held = true, moved = false; held;) {
-    held = drag_step(&moved);
+    held = toolkit::drag_step(&moved);
     if (!moved) continue;
     int mx, my;
     pointer_logical(&mx, &my);

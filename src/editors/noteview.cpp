@@ -1088,18 +1088,6 @@ void note_data(int i) {
   draw_note_view2();
 }
 
-// One step of following the mouse: true while the left button is held.
-bool drag_step(bool* moved) {
-  for (;;) {
-    *moved = (toolkit::mouse_state.bits & 1) != 0;
-    toolkit::mouse_state.bits &= ~1;
-    const bool held = (toolkit::mouse_state.buttons & 1) != 0;
-    if (*moved || !held) return held;
-    toolkit::button_press_info info;
-    toolkit::mouse_get_button_press_info(0, &info);
-  }
-}
-
 // The dragged entry is drawn over a saved copy of the staff, which comes
 // back at each move.
 void save_page() {
@@ -1126,7 +1114,7 @@ void drag_entry(int i, int x, int y) {
   bool moved_in_time = false, ever_moved = false;
   int nx = s.x1, ny = s.y1;
   for (bool held = true, moved = false; held;) {
-    held = drag_step(&moved);
+    held = toolkit::drag_step(&moved);
     if (!moved) continue;
     int mx, my;
     pv::pointer_logical(&mx, &my);

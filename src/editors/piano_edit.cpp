@@ -177,20 +177,6 @@ void put_pointer_at(int x, int y) {
   toolkit::mouse_set_crsr(toolkit::logical_to_px(x), toolkit::logical_to_py(y));
 }
 
-// One step of following the mouse: true while the left button is held;
-// `moved` when the pointer moved since the last step.
-bool drag_step(bool* moved) {
-  for (;;) {
-    *moved = (toolkit::mouse_state.bits & 1) != 0;
-    toolkit::mouse_state.bits &= ~1;
-    const bool held = (toolkit::mouse_state.buttons & 1) != 0;
-    if (*moved || !held) return held;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    toolkit::button_press_info info;
-    toolkit::mouse_get_button_press_info(0, &info);
-  }
-}
-
 // The grid's pixels, saved while a dragged outline moves over them.
 void save_grid() {
   toolkit::push_video_block(
@@ -233,7 +219,7 @@ void drag_note(int i, int x, int y) {
   int left = s.x1, bottom = s.y1;
   bool ever_moved = false;
   for (bool held = true, moved = false; held;) {
-    held = drag_step(&moved);
+    held = toolkit::drag_step(&moved);
     if (!moved) continue;
     int mx, my;
     pointer_logical(&mx, &my);

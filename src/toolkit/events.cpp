@@ -368,4 +368,16 @@ int mouse_get_button_press_info(int button, button_press_info* out) {
   return n;
 }
 
+bool drag_step(bool* moved) {
+  for (;;) {
+    *moved = (mouse_state.bits & 1) != 0;
+    mouse_state.bits &= ~1;
+    const bool held = (mouse_state.buttons & 1) != 0;
+    if (*moved || !held) return held;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    button_press_info info;
+    mouse_get_button_press_info(0, &info);
+  }
+}
+
 }  // namespace toolkit

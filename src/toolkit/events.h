@@ -59,6 +59,11 @@ struct button_press_info {
   int16_t x, y;  // where the last press was
 };
 int mouse_get_button_press_info(int button, button_press_info* out);
+// One step of following a drag: takes mouse input until the pointer has
+// moved or the left button is up; true while the button is held, *moved
+// when the pointer moved. A move and the release can arrive in one batch,
+// so a caller still applies the position found after the release.
+bool drag_step(bool* moved);
 
 struct hot_spot {
   int16_t left, top, right, bottom;  // pixels

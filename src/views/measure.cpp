@@ -261,19 +261,6 @@ void measure_edit(bool insert) {
   engine::show_used();
 }
 
-// One step of following the mouse: true while the left button is held.
-bool drag_step(bool* moved) {
-  for (;;) {
-    *moved = (toolkit::mouse_state.bits & 1) != 0;
-    toolkit::mouse_state.bits &= ~1;
-    const bool held = (toolkit::mouse_state.buttons & 1) != 0;
-    if (*moved || !held) return held;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    toolkit::button_press_info info;
-    toolkit::mouse_get_button_press_info(0, &info);
-  }
-}
-
 void pointer_logical(int* x, int* y) {
   toolkit::coor_pt p{toolkit::mouse_state.x, toolkit::mouse_state.y, 0, 0};
   toolkit::convert_coor_pt(&p, toolkit::kScreenToLogical);
@@ -487,7 +474,7 @@ void mark_measure(int x, int y) {
   int x1 = x0, y1 = y0;
   save_grid();
   for (bool held = true, moved = false; held;) {
-    held = drag_step(&moved);
+    held = toolkit::drag_step(&moved);
     if (!moved) continue;
     pointer_logical(&x1, &y1);
     restore_grid();

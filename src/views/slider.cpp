@@ -206,25 +206,10 @@ void pointer_logical(int* x, int* y) {
   *y = p.ly;
 }
 
-// Takes mouse input until the pointer has moved or the left button is up;
-// true while the drag goes on. A move and the release can arrive in one
-// batch, so the caller still applies the position found after the release.
-bool drag_step(bool* moved) {
-  for (;;) {
-    *moved = (toolkit::mouse_state.bits & 1) != 0;
-    toolkit::mouse_state.bits &= ~1;
-    const bool held = (toolkit::mouse_state.buttons & 1) != 0;
-    if (*moved || !held) return held;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    toolkit::button_press_info info;
-    toolkit::mouse_get_button_press_info(0, &info);
-  }
-}
-
 template <typename F>
 void follow_drag(F&& at_pointer) {
   for (bool held = true, moved = false; held;) {
-    held = drag_step(&moved);
+    held = toolkit::drag_step(&moved);
     if (!moved) continue;
     int x, y;
     pointer_logical(&x, &y);
