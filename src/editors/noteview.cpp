@@ -1294,15 +1294,7 @@ void note_view_handler(int x, int y, int /*font*/, int action) {
 }
 
 int do_note_duration(const sel_rec& entry, int* duration, int* velocity) {
-  std::snprintf(ui::pdur_duration, sizeof ui::pdur_duration, "%d",
-                std::min(int(entry.whole_duration), 9999));
-  std::snprintf(ui::pdur_velocity, sizeof ui::pdur_velocity, "%d",
-                std::min(int(entry.velocity), 127));
-  toolkit::clear_menus();
-  if (ui::get_from_popup(500, 300, "Note Data", 2, ui::pdur_struct, 2) != 1) return 0;
-  *duration = std::clamp(std::atoi(ui::pdur_duration), 1, 9999);
-  *velocity = std::clamp(std::atoi(ui::pdur_velocity), 0, 127);
-  return 1;
+  return ask_note_data(entry.whole_duration, entry.velocity, duration, velocity);
 }
 
 // ---- the transport ----

@@ -136,6 +136,9 @@ void clear_leftover();
 void disp_leftover(int32_t first_beat);
 
 int do_piano_duration(const sel_rec& entry, int* duration, int* velocity);
+// The "Note Data" dialog of both note views, preset to a note's length and
+// velocity: 1 on OK with the typed values (length 1..9999, velocity 0..127).
+int ask_note_data(int length, int velocity, int* new_length, int* new_velocity);
 int do_puser_duration();
 
 // The transport: once per beat while running, the pointer follows the now

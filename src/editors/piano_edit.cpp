@@ -493,14 +493,16 @@ void piano_view_handler(int x, int y, int /*font*/, int action) {
 }
 
 int do_piano_duration(const sel_rec& entry, int* duration, int* velocity) {
-  std::snprintf(ui::pdur_duration, sizeof ui::pdur_duration, "%d",
-                std::min(int(entry.duration), 9999));
-  std::snprintf(ui::pdur_velocity, sizeof ui::pdur_velocity, "%d",
-                std::min(int(entry.velocity), 127));
+  return ask_note_data(entry.duration, entry.velocity, duration, velocity);
+}
+
+int ask_note_data(int length, int velocity, int* new_length, int* new_velocity) {
+  std::snprintf(ui::pdur_duration, sizeof ui::pdur_duration, "%d", std::min(length, 9999));
+  std::snprintf(ui::pdur_velocity, sizeof ui::pdur_velocity, "%d", std::min(velocity, 127));
   toolkit::clear_menus();
   if (ui::get_from_popup(500, 300, "Note Data", 2, ui::pdur_struct, 2) != 1) return 0;
-  *duration = std::clamp(std::atoi(ui::pdur_duration), 1, 9999);
-  *velocity = std::clamp(std::atoi(ui::pdur_velocity), 0, 127);
+  *new_length = std::clamp(std::atoi(ui::pdur_duration), 1, 9999);
+  *new_velocity = std::clamp(std::atoi(ui::pdur_velocity), 0, 127);
   return 1;
 }
 
