@@ -497,8 +497,8 @@ int do_piano_duration(const sel_rec& entry, int* duration, int* velocity) {
 }
 
 int ask_note_data(int length, int velocity, int* new_length, int* new_velocity) {
-  std::snprintf(ui::pdur_duration, sizeof ui::pdur_duration, "%d", std::min(length, 9999));
-  std::snprintf(ui::pdur_velocity, sizeof ui::pdur_velocity, "%d", std::min(velocity, 127));
+  std::snprintf(ui::pdur_duration, sizeof ui::pdur_duration, "%d", std::clamp(length, 0, 9999));
+  std::snprintf(ui::pdur_velocity, sizeof ui::pdur_velocity, "%d", std::clamp(velocity, 0, 127));
   toolkit::clear_menus();
   if (ui::get_from_popup(500, 300, "Note Data", 2, ui::pdur_struct, 2) != 1) return 0;
   *new_length = std::clamp(std::atoi(ui::pdur_duration), 1, 9999);
