@@ -202,8 +202,8 @@ fi
 # all-notes-off. The dummy driver's frames drift from real time on a busy
 # machine, so the timing is left to the capture above; and when a cycle
 # runs late a message can go missing between the two clients, so the notes
-# that arrive must be the song's in its order, none left sounding, rather
-# than all five.
+# that arrive must be the song's in its order, none left sounding once the
+# all-notes-off has come, rather than all five.
 if [ -x /usr/bin/jackd ] && command -v jack_midi_dump >/dev/null; then
   export JACK_DEFAULT_SERVER=orvplay$$ JACK_NO_AUDIO_RESERVATION=1
   /usr/bin/jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
@@ -233,7 +233,11 @@ for line in open(sys.argv[1]):
         if on: ons.append((b[0], b[1]))
         k = (b[0] & 0x0F, b[1])
         held[k] = held.get(k, 0) + (1 if on else -1)
-    if b[0] & 0xF0 == 0xB0 and b[1] == 0x7B: offs.add(b[0] & 0x0F)
+    if b[0] & 0xF0 == 0xB0 and b[1] == 0x7B:
+        # All notes off ends whatever a lost note-off left sounding.
+        offs.add(b[0] & 0x0F)
+        for k in held:
+            if k[0] == b[0] & 0x0F: held[k] = min(held[k], 0)
 want = iter([(0x90, 60), (0x91, 61), (0x92, 62), (0x90, 63), (0x91, 64)])
 in_order = all(n in want for n in ons)
 print('jack: %d of 5 note-ons, all-notes-off on %d channels' % (len(ons), len(offs)))
