@@ -118,9 +118,12 @@ TEST_F(Jack, AServerThatStopsIsReportedOnceThenBytesAreDropped) {
   std::string text;
   while (platform::take_midi_cable_failure(text)) {
   }
-  // An orderly stop: a killed server would leave its entry in JACK's
-  // shared registry, and enough of those keep any new server from starting.
-  kill(pid, SIGTERM);
+  // Killed, not stopped in order: a server on its way out removes the
+  // metadata folder that every JACK server shares, under the feet of a
+  // server another test may be starting. (A killed server leaves its entry
+  // in JACK's registry; on a machine that ran these tests very many times,
+  // clear /dev/shm/jack* when no server runs.)
+  kill(pid, SIGKILL);
   waitpid(pid, nullptr, 0);
   pid = -1;
   for (int i = 0; i < 300 && !a->failed(); ++i) std::this_thread::sleep_for(10ms);
