@@ -205,6 +205,10 @@ fi
 # that arrive must be the song's in its order, none left sounding once the
 # all-notes-off has come, rather than all five.
 if [ -x /usr/bin/jackd ] && command -v jack_midi_dump >/dev/null; then
+  # One JACK server at a time with the JACK unit tests (they take the same
+  # lock): a server on its way out removes the folder all servers share.
+  exec 9>/tmp/orvindale-jack-tests.lock
+  flock 9
   export JACK_DEFAULT_SERVER=orvplay$$ JACK_NO_AUDIO_RESERVATION=1
   /usr/bin/jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
   jackd_pid=$!
@@ -247,6 +251,7 @@ PY
   then ok "play into JACK"; else bad "play into JACK" "$(cat dump.txt)"; fi
   kill $jackd_pid 2>/dev/null
   wait $jackd_pid 2>/dev/null
+  exec 9>&-
 fi
 
 exit $fail

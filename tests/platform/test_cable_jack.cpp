@@ -1,8 +1,10 @@
 // A real JACK MIDI path: jackd with its dummy driver, started and ended by
 // the test, our cable on one side and a second cable of ours as the peer.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,6 +50,10 @@ class Jack : public ::testing::Test {
  protected:
   void SetUp() override {
     if (access("/usr/bin/jackd", X_OK) != 0) GTEST_SKIP() << "jackd is not installed";
+    // One JACK server at a time among the test programs: a server on its
+    // way out removes the metadata folder all servers share.
+    lock_fd = open(kJackLock, O_CREAT | O_RDWR, 0666);
+    if (lock_fd >= 0) flock(lock_fd, LOCK_EX);
     name = "orvtest" + std::to_string(getpid());
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
@@ -76,16 +82,25 @@ class Jack : public ::testing::Test {
   void TearDown() override {
     b.reset();
     a.reset();
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      for (int i = 0; i < 50; ++i) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
-        std::this_thread::sleep_for(50ms);
-      }
-      kill(pid, SIGKILL);
-      waitpid(pid, nullptr, 0);
-    }
+    stop_server();
+    if (lock_fd >= 0) close(lock_fd);  // lets the next server start
   }
+  void stop_server() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    for (int i = 0; i < 50; ++i) {
+      if (waitpid(pid, nullptr, WNOHANG) == pid) {
+        pid = -1;
+        return;
+      }
+      std::this_thread::sleep_for(50ms);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  static constexpr const char* kJackLock = "/tmp/orvindale-jack-tests.lock";
+  int lock_fd = -1;
   std::string name;
   pid_t pid = -1;
   Collect sink_a, sink_b;
@@ -118,14 +133,9 @@ TEST_F(Jack, AServerThatStopsIsReportedOnceThenBytesAreDropped) {
   std::string text;
   while (platform::take_midi_cable_failure(text)) {
   }
-  // Killed, not stopped in order: a server on its way out removes the
-  // metadata folder that every JACK server shares, under the feet of a
-  // server another test may be starting. (A killed server leaves its entry
-  // in JACK's registry; on a machine that ran these tests very many times,
-  // clear /dev/shm/jack* when no server runs.)
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  pid = -1;
+  // An orderly stop: a killed server would leave its entry in JACK's
+  // shared registry, and enough of those keep any new server from starting.
+  stop_server();
   for (int i = 0; i < 300 && !a->failed(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(a->failed());
   ASSERT_TRUE(platform::take_midi_cable_failure(text));
