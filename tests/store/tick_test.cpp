@@ -40,6 +40,12 @@ TEST_F(TickTest, PlayPositionsAlwaysLeadToAnEndRecord) {
   while (walks.load() == 0) std::this_thread::yield();
   long before = walks.load();
   for (int i = 0; i < 3000; ++i) {
+    // Every hundred edits the walker gets a full walk in, however busy the
+    // machine is, so the two always overlap.
+    if (i % 100 == 0) {
+      long w = walks.load();
+      while (walks.load() == w) std::this_thread::yield();
+    }
     event_rec r = note(uint32_t(i % 500), 5, uint8_t(i % 128));
     int t = 1 + i % 8;
     ASSERT_EQ(merge_event(&r, t), 0);
