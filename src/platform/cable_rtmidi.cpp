@@ -182,19 +182,25 @@ std::unique_ptr<MidiCable> open_rtmidi_cable(bool jack, const std::string& peer,
 
 #if defined(__SANITIZE_THREAD__)
 // libjack's ring buffer and FluidSynth's OpenMP runtime are not built for
-// ThreadSanitizer, which cannot see their synchronisation.
+// ThreadSanitizer, which cannot see their synchronisation. A JACK client
+// whose server went away keeps its finished thread: libjack joins it only
+// in a close, which no server is there to answer.
 extern "C" const char* __tsan_default_suppressions() {
   return "race:jack_ringbuffer_read\n"
          "race:jack_ringbuffer_peek\n"
          "race:jack_ringbuffer_write\n"
-         "race:libgomp.so\n";
+         "race:libgomp.so\n"
+         "thread:libjack.so.0\n";
 }
 #endif
 
 #if defined(__SANITIZE_ADDRESS__)
 // RtMidi's JACK output makes a fresh ring buffer on every attempt to reach
 // a server, and frees only the last one when no server answered.
+// When another server removed the metadata folder all JACK servers share,
+// libjack's failed open of it keeps Berkeley DB's blocks.
 extern "C" const char* __lsan_default_suppressions() {
-  return "leak:jack_ringbuffer_create\n";
+  return "leak:jack_ringbuffer_create\n"
+         "leak:libdb-5.3.so\n";
 }
 #endif
