@@ -31,9 +31,6 @@ constexpr int kLastFirstTrack = store::kNumTracks - ui::tracks_per_page;
 // Views with a key-dependent or velocity-showing tool area.
 enum : uint16_t { kPianoView = 3, kNoteView = 4, kEventView = 5 };
 
-constexpr size_t kNoteNameSize = 6;  // ui::note_table2's names
-constexpr size_t kNoteFieldSize = sizeof ui::copy_note_low;
-
 int track_in(const char* text) {
   return std::clamp(std::atoi(text), 1, kLastTrack);
 }
