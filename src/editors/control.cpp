@@ -403,20 +403,34 @@ void disp_vel_measure_pointer(int measure) {
   pointer_fresh = false;
 }
 
-void disp_note_velocity_data(int32_t first_measure, const event_rec* hint) {
+namespace {
+
+// A page of a graph begins: scale, pointer, and the track's first record on
+// the page (first_vel_page_ptr). Null when the track has nothing to draw.
+event_rec* begin_page(int32_t first_measure, const event_rec* hint, store::track_rec** track) {
   compute_scale();
   first_vel_measure = first_measure;
   disp_vel_measure_pointer(measure_in_vel_page);
   store::track_rec* t = current();
   if (!hint || !t || !t->start_td) {
     first_vel_page_ptr = first_vnote_ptr = nullptr;
-    return;
+    return nullptr;
   }
   const uint32_t start = page_start(first_measure);
-  const uint64_t end = page_end(first_measure);
   event_rec* p = t->start_td;
   while (p != t->end_td && p->time < start) ++p;
   first_vel_page_ptr = p;
+  *track = t;
+  return p;
+}
+
+}  // namespace
+
+void disp_note_velocity_data(int32_t first_measure, const event_rec* hint) {
+  store::track_rec* t = nullptr;
+  event_rec* p = begin_page(first_measure, hint, &t);
+  if (!p) return;
+  const uint64_t end = page_end(first_measure);
   hidden_pointer h;
   for (; p != t->end_td && p->time < end; ++p) {
     if ((p->status & 0xF0) != 0x90) continue;
@@ -431,19 +445,11 @@ void disp_note_velocity_data(int32_t first_measure, const event_rec* hint) {
 namespace {
 
 void disp_steps(int32_t first_measure, const event_rec* hint, int controller, int start_value) {
-  compute_scale();
-  first_vel_measure = first_measure;
-  disp_vel_measure_pointer(measure_in_vel_page);
-  store::track_rec* t = current();
-  if (!hint || !t || !t->start_td) {
-    first_vel_page_ptr = first_vnote_ptr = nullptr;
-    return;
-  }
+  store::track_rec* t = nullptr;
+  event_rec* p = begin_page(first_measure, hint, &t);
+  if (!p) return;
   const uint32_t start = page_start(first_measure);
   const uint64_t end = page_end(first_measure);
-  event_rec* p = t->start_td;
-  while (p != t->end_td && p->time < start) ++p;
-  first_vel_page_ptr = p;
   hidden_pointer h;
   int px = gv_x0, level = level_of(start_value, controller);
   for (; p != t->end_td && p->time < end; ++p) {
