@@ -75,9 +75,6 @@ int numerator() {
 const zt_rec& zoom() {
   return zt[std::clamp<int>(control_zoom_factor, 0, 6)];
 }
-bool running() {
-  return engine::PLAY_RECORD.load(std::memory_order_relaxed) != 0;
-}
 bool track_ok() {
   return store::current_track >= 1 && store::current_track < store::kNumTracks;
 }

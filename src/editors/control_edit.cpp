@@ -11,6 +11,7 @@
 #include "core/messages.h"
 #include "core/orvindal.h"
 #include "edit/undo.h"
+#include "engine/ctimer.h"
 #include "editors/control.h"
 #include "editors/control_impl.h"
 #include "editors/piano.h"
@@ -294,13 +295,13 @@ void do_controller_view(int x, int y, int controller) {
   if (y > kStripBottom && y < kStripTop) {
     // Records move under the scheduler's play positions: no inserts or
     // deletes while the transport runs.
-    if (running()) return;
+    if (engine::transport_running()) return;
     strip_delete(x);
     store::testall("do_control", kModule, __LINE__);
     return;
   }
   if (y > gv_y0 && y < kTop) {
-    if (running()) return;
+    if (engine::transport_running()) return;
     graph_line(x, y);
     store::testall("do_control", kModule, __LINE__);
   }
@@ -338,7 +339,7 @@ void do_control_key(int key) {
       break;
     default:
       // The transport owns the now time while it runs.
-      if (!running()) move_key(key);
+      if (!engine::transport_running()) move_key(key);
       break;
   }
 }

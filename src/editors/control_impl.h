@@ -19,17 +19,11 @@ inline constexpr int kStripBottom = 810, kStripTop = 842;
 inline constexpr int kSelectorX = 1050, kSelectorY = 880;
 
 // Every drawing sequence runs with the mouse pointer hidden.
-struct hidden_pointer {
-  hidden_pointer() { toolkit::mouse_hide_crsr(); }
-  ~hidden_pointer() { toolkit::mouse_show_crsr(); }
-  hidden_pointer(const hidden_pointer&) = delete;
-  hidden_pointer& operator=(const hidden_pointer&) = delete;
-};
+using toolkit::hidden_pointer;
 
 int text_font();
 int measure_ticks();
 const zt_rec& zoom();
-bool running();
 store::track_rec* current();
 const store::event_rec* page_hint();
 void compute_scale();

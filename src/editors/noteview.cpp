@@ -95,9 +95,6 @@ int clef_font() {
   return own_clef_fh;
 }
 
-bool running() {
-  return engine::PLAY_RECORD.load(std::memory_order_relaxed) != 0;
-}
 int numerator() {
   return sd.numerator > 0 ? sd.numerator : 4;
 }
@@ -845,7 +842,7 @@ void nv_set_icon(int icon) {
     core::msg_debug_err("Invalid case", kModule, 900);
     return;
   }
-  if (running() || (icon > 11 && NV_MODE == 3)) {
+  if (engine::transport_running() || (icon > 11 && NV_MODE == 3)) {
     core::beep_it();
     return;
   }
@@ -1219,7 +1216,7 @@ void step_beats(int beats) {
 }  // namespace
 
 void do_note_view(int x, int y, int double_click) {
-  if (running()) return;
+  if (engine::transport_running()) return;
   if (y > icon_bottom && y < icon_top && x > kIconX) {
     nv_set_icon(std::min((x - kIconX) / kIconW, 11));
     return;
@@ -1246,7 +1243,7 @@ void do_note_view(int x, int y, int double_click) {
 }
 
 void do_note_key(int key) {
-  if (running()) return;
+  if (engine::transport_running()) return;
   if (key >= '1' && key <= '5') {
     nv_set_icon(key - '1' + kWhole);
     return;

@@ -83,10 +83,6 @@ int note_font() {
   return font_or_default(core::note_fh);
 }
 
-bool running() {
-  return engine::PLAY_RECORD.load(std::memory_order_relaxed) != 0;
-}
-
 int numerator() {
   return sd.numerator > 0 ? sd.numerator : 4;
 }

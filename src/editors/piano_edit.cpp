@@ -9,6 +9,7 @@
 #include "core/messages.h"
 #include "core/routines.h"
 #include "edit/trackcmd.h"
+#include "engine/ctimer.h"
 #include "edit/undo.h"
 #include "editors/piano.h"
 #include "editors/piano_impl.h"
@@ -401,7 +402,7 @@ void do_piano_view(int x, int y, int double_click) {
       return;
     }
   }
-  if (running()) return;
+  if (engine::transport_running()) return;
   if (y > icon_bottom && y < icon_top) {
     if (x > kIconX && x < 1252) {
       const int icon = (x - kIconX) / kIconW;
@@ -440,7 +441,7 @@ void do_piano_key(int key) {
     zoom_out();
     return;
   }
-  if (running()) return;
+  if (engine::transport_running()) return;
   if (key >= '1' && key <= '9') {
     set_icon(key - '1' + 3);
     return;

@@ -18,15 +18,9 @@ inline constexpr int kIconX = 700, kIconW = 46, kIcons = 12;
 inline constexpr int kDurationX = 380;
 
 // Every drawing sequence runs with the mouse pointer hidden.
-struct hidden_pointer {
-  hidden_pointer() { toolkit::mouse_hide_crsr(); }
-  ~hidden_pointer() { toolkit::mouse_show_crsr(); }
-  hidden_pointer(const hidden_pointer&) = delete;
-  hidden_pointer& operator=(const hidden_pointer&) = delete;
-};
+using toolkit::hidden_pointer;
 
 int text_font();
-bool running();
 int numerator();
 int ticks_per_beat();
 store::track_rec& current();

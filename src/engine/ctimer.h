@@ -20,6 +20,11 @@ enum : uint8_t {
   kRecording = 2,
 };
 extern std::atomic<uint8_t> PLAY_RECORD;
+// The transport plays or records: what the views and the dispatcher refuse
+// or follow.
+inline bool transport_running() {
+  return PLAY_RECORD.load(std::memory_order_relaxed) != 0;
+}
 extern std::atomic<uint8_t> METRO;
 
 extern std::atomic<int16_t> timer_resolution;  // ticks per quarter, 120

@@ -53,6 +53,13 @@ int mouse_reset();  // 0: no mouse
 void mouse_set_bounds(int x1, int y1, int x2, int y2);
 void mouse_show_crsr();
 void mouse_hide_crsr();  // nested: every hide needs a show
+// The pointer hidden for the life of a drawing block.
+struct hidden_pointer {
+  hidden_pointer() { mouse_hide_crsr(); }
+  ~hidden_pointer() { mouse_show_crsr(); }
+  hidden_pointer(const hidden_pointer&) = delete;
+  hidden_pointer& operator=(const hidden_pointer&) = delete;
+};
 void mouse_set_crsr(int x, int y);
 struct button_press_info {
   int16_t count;

@@ -168,10 +168,6 @@ constexpr int kTempoX = 1060, kTempoY = 150;
 constexpr int kTitleX = 740, kTitleY = 100;
 constexpr int kPanelFg = 15, kPanelBg = 9;
 
-bool running() {
-  return engine::PLAY_RECORD.load(std::memory_order_relaxed) != 0;
-}
-
 int view_font() {
   return core::dflt_fh ? core::dflt_fh : toolkit::kDefaultFont;
 }
@@ -507,7 +503,7 @@ bool time_key(int key, uint32_t step) {
       to = end;
       break;
     case kHSlideKey:
-      if (!running()) {
+      if (!engine::transport_running()) {
         do_hscroll_slide();
         store::report.goto_view();
       }
@@ -515,7 +511,7 @@ bool time_key(int key, uint32_t step) {
     default:
       return false;
   }
-  if (!running()) move_now(to);
+  if (!engine::transport_running()) move_now(to);
   return true;
 }
 
@@ -566,7 +562,7 @@ bool measure_time_key(int key) {
     default:
       return time_key(key, static_cast<uint32_t>(m));
   }
-  if (!running()) move_now(static_cast<uint32_t>(std::min<uint64_t>(to, store::kNoTime - 1)));
+  if (!engine::transport_running()) move_now(static_cast<uint32_t>(std::min<uint64_t>(to, store::kNoTime - 1)));
   return true;
 }
 
@@ -589,7 +585,7 @@ void measure_keys(int key) {
 
 void piano_keys(int key) {
   if (key >= '1' && key <= '9') {
-    if (!running()) to_view(key);
+    if (!engine::transport_running()) to_view(key);
   } else {
     // Pitch, zoom and time keys alike: the view moves its page with them.
     to_view(key);
@@ -600,7 +596,7 @@ void piano_keys(int key) {
 // the pointer staying on the now time's beat.
 void note_keys(int key) {
   if (key >= '1' && key <= '6') {
-    if (!running()) to_view(key);
+    if (!engine::transport_running()) to_view(key);
   } else if (key == ' ' || key == kLeft || key == kRight || key == kCtrlLeft ||
              key == kCtrlRight || key == kEnd || key == kHSlideKey) {
     to_view(key);
@@ -689,7 +685,7 @@ int check_kb(int scan, int code) {
     if (key == kRight) key = kCtrlRight;
   }
 
-  const bool busy = running();
+  const bool busy = engine::transport_running();
   if (key == ' ' && core::screen_view == kNoteView && engine::NV_MODE.load() == 3) {
     to_view(key);
     return 0;
@@ -784,7 +780,7 @@ void do_tempo_box(int x, int y, int dbl) {
       return;
   }
   store::sd.tempo = static_cast<int16_t>(std::atoi(text));
-  if (running() || engine::metro_audition.load(std::memory_order_relaxed))
+  if (engine::transport_running() || engine::metro_audition.load(std::memory_order_relaxed))
     engine::set_tempo(store::sd.tempo);
 }
 

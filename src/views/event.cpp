@@ -82,10 +82,6 @@ int font() {
   return core::dflt_fh ? core::dflt_fh : toolkit::kDefaultFont;
 }
 
-bool running() {
-  return engine::PLAY_RECORD.load(std::memory_order_relaxed) != 0;
-}
-
 int current() {
   return std::clamp<int>(store::current_track, 1, store::kNumTracks - 1);
 }
@@ -183,7 +179,7 @@ void cell_box(int line, int col, int colour) {
 
 void move_box(int line, int col) {
   erase_event_box();
-  if (running() || line < 1 || line > kEventLines) return;
+  if (engine::transport_running() || line < 1 || line > kEventLines) return;
   ev_cursor_col = int16_t(col);
   cell_box(line, col, 0);
   box_line = line;
@@ -246,7 +242,7 @@ void check_pointers(int f) {
 // The now time follows the arrow.
 void now_to_arrow() {
   store::now_time = event_ptr->time;
-  if (!running()) engine::find_now_time_in_all_tracks();
+  if (!engine::transport_running()) engine::find_now_time_in_all_tracks();
   ui::update_horz_scroll_bar();
   engine::show_now_time();
 }
@@ -722,7 +718,7 @@ void disp_arrow_middle(int f) {
   event_num = int16_t(std::clamp<int>(event_num, 1, kEventLines));
   draw_arrow(event_num, f);
   if (in_track(event_ptr)) clamp_cursor(event_ptr);
-  if (running()) {
+  if (engine::transport_running()) {
     erase_event_box();
     return;
   }
@@ -740,7 +736,7 @@ void scroll_forward_event_view(int f) {
 }
 
 void draw_event_scrn(int f) {
-  if (!running()) engine::find_now_time_in_all_tracks();
+  if (!engine::transport_running()) engine::find_now_time_in_all_tracks();
   box_line = 0;
   arrow_line = 0;
   toolkit::mouse_hide_crsr();
@@ -776,7 +772,7 @@ void draw_event() {
 }
 
 void do_event_view(int x, int y, int f, int action) {
-  if (running()) return;
+  if (engine::transport_running()) return;
   f = font();
   if (!has_data()) {
     if (action == kKeyInsert) key_insert(f);

@@ -81,10 +81,6 @@ bool holds_data(int track) {
   return sd.tracks[track].start_td != nullptr;
 }
 
-bool running() {
-  return engine::PLAY_RECORD.load(std::memory_order_relaxed) != 0;
-}
-
 int row_of(int track) {
   int row = track - store::first_track + 1;
   return row >= 1 && row <= kTracksPerPage ? row : 0;
@@ -98,12 +94,7 @@ int column_x(int column) {
   return mv_grid_xpos + mv_measure_space * column;
 }
 
-struct hidden_pointer {
-  hidden_pointer() { toolkit::mouse_hide_crsr(); }
-  ~hidden_pointer() { toolkit::mouse_show_crsr(); }
-  hidden_pointer(const hidden_pointer&) = delete;
-  hidden_pointer& operator=(const hidden_pointer&) = delete;
-};
+using toolkit::hidden_pointer;
 
 void cursor_box(int row, int col, int colour) {
   const mv_field& f = mf.f[col];
@@ -231,7 +222,7 @@ void draw_headers(int f) {
 }
 
 void measure_edit(bool insert) {
-  if (running()) return;
+  if (engine::transport_running()) return;
   const uint64_t m = tpm();
   const uint64_t start = store::now_time / m * m;
   if (edit::undo_copy_all(1) == 0) return;

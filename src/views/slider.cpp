@@ -57,19 +57,10 @@ constexpr int kKnobY[3] = {kPanY, kReverbY, kChorusY};
 constexpr int kKnobColour[3] = {2, 9, 4};
 constexpr auto rlx = std::memory_order_relaxed;
 
-struct hidden_pointer {
-  hidden_pointer() { toolkit::mouse_hide_crsr(); }
-  ~hidden_pointer() { toolkit::mouse_show_crsr(); }
-  hidden_pointer(const hidden_pointer&) = delete;
-  hidden_pointer& operator=(const hidden_pointer&) = delete;
-};
+using toolkit::hidden_pointer;
 
 int font() {
   return core::dflt_fh ? core::dflt_fh : toolkit::kDefaultFont;
-}
-
-bool running() {
-  return engine::PLAY_RECORD.load(rlx) != 0;
 }
 
 bool shown() {
@@ -482,7 +473,7 @@ void reset_master() {
 }
 
 void initalize_synth() {
-  if (running()) return;
+  if (engine::transport_running()) return;
   draw_column_button(kInitButton, 4);
   for (int ch = 0; ch < kStrips; ++ch) {
     const uint8_t status = uint8_t(0xB0 | ch);
@@ -497,7 +488,7 @@ void initalize_synth() {
 
 void snapshot() {
   using store::sd;
-  if (running()) return;
+  if (engine::transport_running()) return;
   int track = store::current_track;
   if (track < 1 || track >= store::kNumTracks) return;
   if (sd.tracks[track].start_td) {

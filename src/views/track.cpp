@@ -157,10 +157,6 @@ int patch_channel(const store::track_row& row, int track) {
   return engine::find_first_chan_on_track(track);
 }
 
-bool running() {
-  return engine::PLAY_RECORD.load(std::memory_order_relaxed) != 0;
-}
-
 // The edited row into the settings rows. The tick reads the play state
 // while the transport runs, so that field goes in by an atomic store and
 // the rest field by field around it.
@@ -183,7 +179,7 @@ void put_row(int track, const store::track_row& row) {
 // tick sends it at its next step (muted tracks get nothing); while stopped
 // it goes out at once, and whatever change_patch had to fill in is shown.
 void send_patch(int col, int track, int y) {
-  if (running()) {
+  if (engine::transport_running()) {
     if (sd.tracks[track].play != 1) return;
     int ch = patch_channel(tl, track);
     if (col == kColBank) {
