@@ -423,40 +423,7 @@ void delete_measure() {
 }
 
 void do_msolo_button(int /*column*/, int track, int y) {
-  if (tl.solo == 1) {
-    tl.solo = 0;
-    fill_solo(y, false);
-    if (!msolo_active) return;
-    msolo_active = 0;
-    for (int t = 1; t < store::kNumTracks; ++t)
-      engine::set_tick_setting(tc[t].play, msaved_play[t]);
-    tl.play = msaved_play[track];
-    for (int row = 1; row <= kTracksPerPage; ++row) {
-      int t = store::first_track + row - 1;
-      if (t >= store::kNumTracks) break;
-      fill_mute(row_ypos(row), (t == track ? tl.play : tc[t].play) == 1);
-    }
-    return;
-  }
-  tl.solo = 1;
-  if (!msolo_active) {
-    for (int t = 0; t < store::kNumTracks; ++t) msaved_play[t] = tc[t].play;
-  }
-  msolo_active = 1;
-  fill_solo(y, true);
-  tl.play = 1;
-  fill_mute(y, true);
-  for (int t = 1; t < store::kNumTracks; ++t) {
-    if (t == track) continue;
-    engine::set_tick_setting(tc[t].play, 0);
-    int row = row_of(t);
-    if (row) fill_mute(row_ypos(row), false);
-    if (tc[t].solo == 1) {
-      tc[t].solo = 0;
-      sd.tracks[t].solo = 0;
-      if (row) fill_solo(row_ypos(row), false);
-    }
-  }
+  switch_solo(msolo_active, msaved_play, mf.f[kMvColSolo].x, mf.f[kMvColMute].x, track, y);
 }
 
 void mark_measure(int x, int y) {

@@ -350,43 +350,49 @@ void draw_track() {
   disp_track_data();
 }
 
-void do_solo_button(int /*column*/, int track, int y) {
+void switch_solo(int16_t& active, int16_t* saved, int solo_x, int mute_x, int track, int y) {
+  auto solo_at = [solo_x](int row_y, bool on) { fill_button(solo_x, row_y, on ? 14 : 15); };
+  auto mute_at = [mute_x](int row_y, bool playing) { fill_button(mute_x, row_y, playing ? 14 : 4); };
   if (tl.solo == 1) {
     tl.solo = 0;
-    fill_solo(y, false);
+    solo_at(y, false);
     // A solo read from a song file has no mutes saved by this sheet: the
     // rows keep the play states they came with.
-    if (!solo_active) return;
-    solo_active = 0;
-    for (int t = 1; t < store::kNumTracks; ++t) engine::set_tick_setting(tc[t].play, saved_play[t]);
-    tl.play = saved_play[track];
+    if (!active) return;
+    active = 0;
+    for (int t = 1; t < store::kNumTracks; ++t) engine::set_tick_setting(tc[t].play, saved[t]);
+    tl.play = saved[track];
     for (int row = 1; row <= kTracksPerPage; ++row) {
       int t = store::first_track + row - 1;
       if (t >= store::kNumTracks) break;
-      fill_mute(row_ypos(row), (t == track ? tl.play : tc[t].play) == 1);
+      mute_at(row_ypos(row), (t == track ? tl.play : tc[t].play) == 1);
     }
     return;
   }
   tl.solo = 1;
-  if (!solo_active) {
-    for (int t = 0; t < store::kNumTracks; ++t) saved_play[t] = tc[t].play;
+  if (!active) {
+    for (int t = 0; t < store::kNumTracks; ++t) saved[t] = tc[t].play;
   }
-  solo_active = 1;
-  fill_solo(y, true);
+  active = 1;
+  solo_at(y, true);
   tl.play = 1;
-  fill_mute(y, true);
+  mute_at(y, true);
   for (int t = 1; t < store::kNumTracks; ++t) {
     if (t == track) continue;
     engine::set_tick_setting(tc[t].play, 0);
     int row = row_of(t);
-    if (row) fill_mute(row_ypos(row), false);
+    if (row) mute_at(row_ypos(row), false);
     if (tc[t].solo == 1) {
       tc[t].solo = 0;
       // The table keeps one soloed track too, so a saved song shows one.
       sd.tracks[t].solo = 0;
-      if (row) fill_solo(row_ypos(row), false);
+      if (row) solo_at(row_ypos(row), false);
     }
   }
+}
+
+void do_solo_button(int /*column*/, int track, int y) {
+  switch_solo(solo_active, saved_play, kSoloX, kMuteX, track, y);
 }
 
 void do_track_view(int x, int y, int f, int action) {

@@ -65,6 +65,11 @@ extern int16_t tv_cursor_col;  // 1..8
 // first solo, put back when solo is switched off.
 extern int16_t solo_active;
 extern int16_t saved_play[store::kNumTracks];
+// Solo on a page of track rows, for the track sheet and the measure map,
+// each with its own switch and saved mutes and its own solo and mute
+// columns (logical x): switches the solo of `track`, whose row is at y and
+// whose settings are in tl.
+void switch_solo(int16_t& active, int16_t* saved, int solo_x, int mute_x, int track, int y);
 
 // Key codes the view takes (besides the mouse buttons 0 left, 1 left
 // double click, 2 right).
