@@ -1,8 +1,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/orvindal.h"
-#include "core/player.h"
+#include "app/orvindal.h"
+#include "app/player.h"
+#include "core/screen.h"
 #include "files/file_io.h"
 
 int main(int argc, char** argv) {
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "Usage: orvindale --play SONG  (SONG: .mid or .kmf)\n");
       return 2;
     }
-    return core::play_song(argv[2]);
+    return app::play_song(argv[2]);
   }
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
@@ -45,5 +46,5 @@ int main(int argc, char** argv) {
     }
     song = argv[i];
   }
-  core::run(song);
+  app::run(song);
 }

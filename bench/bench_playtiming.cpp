@@ -68,7 +68,7 @@
 #include "store/song.h"
 #include "toolkit/gfx.h"
 #include "toolkit/text.h"
-#include "ui/kb_mse.h"
+#include "engine/midiplay.h"
 
 namespace {
 
@@ -479,7 +479,7 @@ int main(int argc, char** argv) {
   engine::sync_type = 0;
   engine::METRO = 0;
   engine::metro_state = 0;
-  ui::auto_rewind = 1;
+  engine::auto_rewind = 1;
   engine::clock_init();
   {
     platform::InterruptsOff off;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/messages.h"
-#include "core/orvindal.h"
+#include "ui/messages.h"
+#include "core/screen.h"
 #include "edit/undo.h"
 #include "engine/routine2.h"
 #include "engine/sequart.h"
@@ -21,7 +21,6 @@
 #include "ui/dialogs.h"
 #include "ui/getflip.h"
 #include "ui/popup.h"
-#include "views/track.h"
 
 namespace edit {
 
@@ -103,7 +102,7 @@ bool add_node(int track, const event_rec& r, uint32_t from) {
 }
 
 void copy_failed() {
-  core::msg_copy_alloc_err();
+  ui::msg_copy_alloc_err();
   clear_copy_buffer();
 }
 
@@ -309,7 +308,7 @@ int cut_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low_
       p = run;
       if (failed) break;
     }
-    views::show_num_events(track, core::dflt_fh);
+    store::report.show_num_events(track);
     if (p == t.end_td) store::reset_eot(track);
   }
   if (failed) {
@@ -334,7 +333,7 @@ int cut_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low_
 
 int paste_to_original_tracks(uint32_t at, int mode) {
   if (!c_buf_start_ptr) {
-    core::msg_no_buffer_data();
+    ui::msg_no_buffer_data();
     return -1;
   }
   bool merge[kNumTracks] = {};
@@ -369,7 +368,7 @@ int paste_to_one_track(uint32_t at, int mode, int track) {
     return -1;
   }
   if (!c_buf_start_ptr) {
-    core::msg_no_buffer_data();
+    ui::msg_no_buffer_data();
     return -1;
   }
   bool merge = false;
@@ -385,7 +384,7 @@ int paste_to_one_track(uint32_t at, int mode, int track) {
 int paste_data(uint32_t at, int repetitions, int align, int type, int mode) {
   repetitions = std::clamp(repetitions, 1, 99);
   if (uint64_t(repetitions) * num_copy_buf_events >= uint64_t(store::data_end - sd.next_free)) {
-    core::msg_paste_out_of_range_err();
+    ui::msg_paste_out_of_range_err();
     store::testall("Paste_data", kModule, 323);
     return 0;
   }
@@ -429,12 +428,12 @@ void do_copy() {
   store::time_to_char(store::from_time, ui::copy_from);
   store::time_to_char(store::thru_time, ui::copy_thru);
   if (ui::get_from_popup(700, 500, "Copy Data", 2, ui::copy_struct, 7) != 1) return;
-  core::msg_copying();
+  ui::msg_copying();
   filter f;
   if (read_range(ui::copy_from, ui::copy_thru, ui::copy_note_low, ui::copy_note_high,
                  ui::copy_chan_low, ui::copy_chan_high, f))
     copy_data(f.from, f.thru, f.low_note, f.high_note, f.low_channel, f.high_channel);
-  core::clear_message();
+  ui::clear_message();
 }
 
 void do_cut() {
@@ -442,16 +441,16 @@ void do_cut() {
   store::time_to_char(store::from_time, ui::cut_from);
   store::time_to_char(store::thru_time, ui::cut_thru);
   if (ui::get_from_popup(700, 650, "Cut Data", 2, ui::cut_struct, 10) != 1) return;
-  core::msg_cutting();
+  ui::msg_cutting();
   filter f;
   if (!read_range(ui::cut_from, ui::cut_thru, ui::cut_note_low, ui::cut_note_high, ui::cut_chan_low,
                   ui::cut_chan_high, f)) {
-    core::clear_message();
+    ui::clear_message();
     return;
   }
   int done = cut_data(f.from, f.thru, f.low_note, f.high_note, f.low_channel, f.high_channel,
                       ui::cut_delete_hole);
-  core::clear_message();
+  ui::clear_message();
   if (done == 0) return;
   store::report.draw_screen();
   engine::disp_buffer_size();
@@ -463,19 +462,19 @@ void do_paste() {
   toolkit::clear_menus();
   store::time_to_char(store::now_time, ui::paste_time);
   if (ui::get_from_popup(800, 650, "Paste Data", 2, ui::paste_struct, 10) != 1) return;
-  core::msg_pasting();
+  ui::msg_pasting();
   uint32_t at = store::edit_time(ui::paste_time);
   char* end;
   long reps = std::strtol(ui::paste_reps, &end, 10);
   if (at == store::kNoTime || end == ui::paste_reps || reps < 1 || reps > 99) {
     store::report.msg_general_err(kCommands, __LINE__);
-    core::clear_message();
+    ui::clear_message();
     return;
   }
   int type = ui::paste_current ? kPasteCurrent : kPasteOriginal;
   int mode = ui::paste_merge ? kPasteMerge : ui::paste_replace ? kPasteReplace : kPasteInsert;
   paste_data(at, int(reps), ui::paste_align, type, mode);
-  core::clear_message();
+  ui::clear_message();
   store::report.draw_screen();
   store::report.show_used();
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/orvindal.h"
+#include "core/screen.h"
 #include "edit/transfrm.h"
 #include "engine/routine2.h"
 #include "engine/sequart.h"

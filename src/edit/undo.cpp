@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/messages.h"
+#include "ui/messages.h"
 #include "platform/irq.h"
 #include "store/bufmove.h"
 #include "store/debug.h"
 #include "store/report.h"
 #include "toolkit/menus.h"
-#include "ui/kb_mse.h"
+#include "ui/menubar.h"
 
 namespace edit {
 
@@ -96,7 +96,7 @@ int undo_copy_all(int ask) {
       undo_clear_all();
       return -2;
     }
-    int go_on = core::msg_undo_buffer_err();
+    int go_on = ui::msg_undo_buffer_err();
     undo_clear_all();
     return go_on == 1 ? 1 : 0;
   }
@@ -193,7 +193,7 @@ void undo_insert_track(int track) {
 void undo() {
   if (!can_undo) return;
   toolkit::clear_menus();
-  core::msg_undo();
+  ui::msg_undo();
   for (int track = 1; track < kNumTracks; ++track) {
     if (undo_delete_track_num[track] == 1) {
       store::delete_track(track);
@@ -207,7 +207,7 @@ void undo() {
     }
   }
   undo_clear_all();
-  core::clear_message();
+  ui::clear_message();
   store::find_highest_time();
   store::testall(kModule, kModule, 217);
   store::report.show_used();

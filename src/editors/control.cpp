@@ -8,8 +8,8 @@
 #include <cstring>
 #include <thread>
 
-#include "core/messages.h"
-#include "core/orvindal.h"
+#include "ui/messages.h"
+#include "core/screen.h"
 #include "core/routines.h"
 #include "edit/undo.h"
 #include "editors/control_impl.h"
@@ -26,7 +26,7 @@
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
 #include "ui/getflip.h"
-#include "ui/kb_mse.h"
+#include "ui/menubar.h"
 #include "ui/scrlbars.h"
 
 namespace editors {
@@ -315,7 +315,7 @@ void draw_pitch_bend_view() {
 void draw_control_view() {
   enter(kControlView);
   if (selector_index(controller_type) < 0) {
-    core::msg_general_err(kModule, __LINE__);
+    ui::msg_general_err(kModule, __LINE__);
     return;
   }
   find_start_values();

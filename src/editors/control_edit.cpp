@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/messages.h"
-#include "core/orvindal.h"
+#include "ui/messages.h"
+#include "core/screen.h"
 #include "edit/undo.h"
 #include "engine/ctimer.h"
 #include "editors/control.h"
@@ -121,9 +121,9 @@ void strip_delete(int x) {
   const drag_end end = follow_mouse(std::clamp(x, gv_x0, kRight), 0, true);
   const int x0 = std::clamp(x, gv_x0, kRight);
   if (end.x == x0) return;
-  core::msg_updating_data();
+  ui::msg_updating_data();
   delete_range(grid_to_ticks(std::min(x0, end.x)), grid_to_ticks(std::max(x0, end.x)), controller);
-  core::clear_message();
+  ui::clear_message();
   redraw_page();
 }
 
@@ -179,7 +179,7 @@ void ramp(int x1, int y1, int x2, int y2, float slope, float intercept, int cont
   }
   store::find_highest_time();
   engine::show_used();
-  core::clear_message();
+  ui::clear_message();
   if (!had_data) {
     enter_again();
   } else {
@@ -209,7 +209,7 @@ void graph_line(int x, int y) {
     redraw_page();
     return;
   }
-  core::msg_updating_data();
+  ui::msg_updating_data();
   ramp(x1, y1, x2, y2, slope, intercept, controller);
 }
 

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/messages.h"
-#include "core/orvindal.h"
+#include "ui/messages.h"
+#include "core/screen.h"
 #include "core/routines.h"
 #include "edit/undo.h"
 #include "editors/piano_impl.h"
@@ -20,7 +20,7 @@
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
 #include "ui/dialogs.h"
-#include "ui/kb_mse.h"
+#include "ui/menubar.h"
 #include "ui/popup.h"
 #include "ui/scrlbars.h"
 
@@ -318,7 +318,7 @@ void draw_sign(int x, int y, int colour, int cls) {
 void draw_accidental(int x, int y, const sel_rec& info, int colour, int mode) {
   if (mode == 2 || !info.first_piece) return;
   if (!key_ok()) {
-    core::msg_debug_err("Invalid key sig", kModule, 620);
+    ui::msg_debug_err("Invalid key sig", kModule, 620);
     return;
   }
   const int cls = accidental_class(info.note);
@@ -366,7 +366,7 @@ char note_glyph(const sel_rec& info, bool down) {
 
 int get_gridy_pos(int note) {
   if (!key_ok()) {
-    core::msg_debug_err("Invalid case", kModule, 110);
+    ui::msg_debug_err("Invalid case", kModule, 110);
     return 0;
   }
   return spelled_step(note) + (note / 12) * 7 - 11;
@@ -663,7 +663,7 @@ void nv_draw_note(int x, int y, int stem_dir, const sel_rec& info, int colour,
   } else if (type >= kWhole && type <= kSixteenth) {
     staff_glyph(x, y, colour, note_glyph(info, down));
   } else {
-    core::msg_debug_err("Invalid Note Value", kModule, 700);
+    ui::msg_debug_err("Invalid Note Value", kModule, 700);
     return;
   }
   draw_accidental(x, y, info, colour, accidental_mode);
@@ -839,7 +839,7 @@ int find_nv_icon_num(int tool) {
 
 void nv_set_icon(int icon) {
   if (icon < 0 || icon > 16) {
-    core::msg_debug_err("Invalid case", kModule, 900);
+    ui::msg_debug_err("Invalid case", kModule, 900);
     return;
   }
   if (engine::transport_running() || (icon > 11 && NV_MODE == 3)) {
@@ -963,7 +963,7 @@ event_rec* find_record(const sel_rec& s, int line) {
         return p;
     }
   }
-  core::msg_general_err(kModule, line);
+  ui::msg_general_err(kModule, line);
   return nullptr;
 }
 

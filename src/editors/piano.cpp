@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/messages.h"
-#include "core/orvindal.h"
+#include "ui/messages.h"
+#include "core/screen.h"
 #include "core/routines.h"
 #include "edit/trackcmd.h"
 #include "editors/piano_impl.h"
@@ -18,7 +18,7 @@
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
-#include "ui/kb_mse.h"
+#include "ui/menubar.h"
 #include "ui/scrlbars.h"
 
 namespace editors {
@@ -359,7 +359,7 @@ int find_icon_num(int type) {
 
 void set_icon(int icon) {
   if (icon < 0 || icon >= kIcons) {
-    core::msg_debug_err("Invalid note type", kModule, 301);
+    ui::msg_debug_err("Invalid note type", kModule, 301);
     return;
   }
   switch (icon) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "core/messages.h"
+#include "ui/messages.h"
 #include "core/routines.h"
 #include "edit/trackcmd.h"
 #include "engine/ctimer.h"
@@ -57,7 +57,7 @@ event_rec* find_record(const sel_rec& s, int line) {
         return p;
     }
   }
-  core::msg_general_err(kModule, line);
+  ui::msg_general_err(kModule, line);
   return nullptr;
 }
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "core/messages.h"
+#include "ui/messages.h"
 #include "core/routines.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"
@@ -16,7 +16,7 @@
 #include "store/goto.h"
 #include "store/song.h"
 #include "toolkit/events.h"
-#include "ui/kb_mse.h"
+#include "ui/menubar.h"
 #include "ui/scrlbars.h"
 
 namespace engine {
@@ -68,11 +68,15 @@ play_hooks default_hooks() {
   h.show_waiting = [] {};
   h.clear_waiting = [] {};
   h.copy_buffer_events = [] { return uint32_t(0); };
+  h.check_kb = [](int, int) { return 0; };
+  h.check_mouse_pos = [](int, int, int, int, int) { return int16_t(0); };
+  h.fatal_bye = [] { std::exit(0); };
   return h;
 }
 }  // namespace
 
 play_hooks hooks = default_hooks();
+int16_t auto_rewind = 1;
 void reset_hooks() {
   hooks = default_hooks();
 }
@@ -171,11 +175,11 @@ int check_for_stop(int font) {
   }
   if (e->flags == toolkit::kEvKey) {
     if (e->code == ' ') return 0;
-    ui::check_kb(e->scan, e->code);
+    hooks.check_kb(e->scan, e->code);
   } else if (e->scan == toolkit::kMarkView) {
-    ui::check_kb(e->scan, e->code);
+    hooks.check_kb(e->scan, e->code);
   } else if (e->flags & toolkit::kEvPress) {
-    if (ui::check_mouse_pos(e->x, e->y, 1, e->buttons, e->flags) == 1) return 0;
+    if (hooks.check_mouse_pos(e->x, e->y, 1, e->buttons, e->flags) == 1) return 0;
   }
   if (stop_wanted) {
     stop_wanted = false;
@@ -197,7 +201,7 @@ void shut_down_play(int result, int kind) {
   if (kind == 2) hooks.close_take();
   clear_led_flags();
   ui::disable_enable_menus();
-  if (eot_reached.load(rlx) == 1 && ui::auto_rewind == 1) rew();
+  if (eot_reached.load(rlx) == 1 && auto_rewind == 1) rew();
   hooks.after_stop();
   ui::enable_horz_hot_spots();
   if (sync_type.load(rlx) == 1) metro_state.store(metro_state_aside, rlx);
@@ -224,7 +228,7 @@ int play_track(int font, int kind) {
   if (kind == 2 && !hooks.open_take()) return -1;
 
   if (now_time >= store::sd.highest_time) {
-    if (ui::auto_rewind != 1) {
+    if (auto_rewind != 1) {
       if (kind == 2) hooks.close_take();
       return 1;
     }
@@ -348,7 +352,7 @@ int play_track(int font, int kind) {
     if (!check_for_stop(font)) break;
     if (kind == 2 && hooks.record_buffer_full()) {
       shut_down_play(1, kind);
-      core::msg_track_overflow_err();
+      ui::msg_track_overflow_err();
       return 1;
     }
   }

@@ -36,8 +36,18 @@ struct play_hooks {
   void (*clear_waiting)();
   // Events held by the copy buffer, for the status area.
   uint32_t (*copy_buffer_events)();
+  // Keys and clicks taken while the transport runs go to the dispatcher:
+  // its check_kb and check_mouse_pos (1 when the stop button was hit).
+  int (*check_kb)(int scan, int code);
+  int16_t (*check_mouse_pos)(int x, int y, int kind, int buttons, int flags);
+  // The way out when the interface cannot be had back after a DOS shell.
+  void (*fatal_bye)();
 };
 extern play_hooks hooks;
+
+// Misc > Auto-rewind: a stop at the song's end rewinds, and play from the
+// end starts again from the beginning.
+extern int16_t auto_rewind;
 
 // The external start handshake: the recorder sets midi_start_flag when
 // Start or Continue arrives while waiting_for_midi_start_flag is set; the

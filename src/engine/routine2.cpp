@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/messages.h"
+#include "ui/messages.h"
 
 namespace engine {
 
@@ -54,7 +54,7 @@ void get_key_sig(int sf, char* text) {
   static const char* const names[15] = {"Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C",
                                         "G",  "D",  "A",  "E",  "B",  "F#", "C#"};
   if (sf < -7 || sf > 7) {
-    core::msg_debug_err("Invalid case", "ROUTINE2", 412);
+    ui::msg_debug_err("Invalid case", "ROUTINE2", 412);
     text[0] = 0;
     return;
   }

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/messages.h"
-#include "core/orvindal.h"
+#include "ui/messages.h"
+#include "core/screen.h"
 #include "core/routines.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
@@ -18,7 +18,7 @@
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
 #include "ui/dialogs.h"
-#include "ui/kb_mse.h"
+#include "ui/menubar.h"
 #include "ui/popup.h"
 #include "ui/scrlbars.h"
 
@@ -341,7 +341,7 @@ void shellout() {
 
   std::fflush(nullptr);
   init_mouse();
-  if (interface::set_up_interface() != 1 && core::msg_mpu_err() != 1) core::fatal_bye();
+  if (interface::set_up_interface() != 1 && ui::msg_mpu_err() != 1) hooks.fatal_bye();
 
   screen(0x8012);
   logical_int_view(0, 959, 1279, 0);

@@ -44,3 +44,40 @@ void restore_break_signals() {
 }
 
 }  // namespace platform
+
+#include <atomic>
+
+namespace platform {
+
+namespace {
+// Set by the handler, taken by the foreground; a lock-free atomic is all a
+// signal handler may touch.
+std::atomic<int> stop_signal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+struct sigaction old_stop_int, old_stop_term;
+bool catching = false;
+
+void on_stop_signal(int sig) { stop_signal.store(sig, std::memory_order_relaxed); }
+}  // namespace
+
+void catch_stop_signals() {
+  stop_signal.store(0, std::memory_order_relaxed);
+  if (catching) return;
+  struct sigaction catcher = {};
+  catcher.sa_handler = on_stop_signal;
+  sigemptyset(&catcher.sa_mask);
+  sigaction(SIGINT, &catcher, &old_stop_int);
+  sigaction(SIGTERM, &catcher, &old_stop_term);
+  catching = true;
+}
+
+int stop_signal_caught() { return stop_signal.load(std::memory_order_relaxed); }
+
+void restore_stop_signals() {
+  if (!catching) return;
+  sigaction(SIGINT, &old_stop_int, nullptr);
+  sigaction(SIGTERM, &old_stop_term, nullptr);
+  catching = false;
+}
+
+}  // namespace platform

@@ -16,3 +16,13 @@ void ignore_break_signals();
 void restore_break_signals();
 
 }  // namespace platform
+
+namespace platform {
+
+// Ctrl-C (SIGINT) and SIGTERM only set a flag until restored, so a windowless
+// play can stop the way the Stop command does.
+void catch_stop_signals();
+int stop_signal_caught();  // the signal caught since catch_stop_signals, or 0
+void restore_stop_signals();
+
+}  // namespace platform

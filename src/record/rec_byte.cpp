@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/messages.h"
-#include "core/orvindal.h"
+#include "ui/messages.h"
+#include "core/screen.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
 #include "engine/sequart.h"
@@ -17,7 +17,6 @@
 #include "store/goto.h"
 #include "store/report.h"
 #include "ui/dialogs.h"
-#include "ui/kb_mse.h"
 #include "ui/popup.h"
 
 namespace record {
@@ -31,6 +30,7 @@ uint32_t tracksize = 0;
 std::atomic<uint8_t> poly_after_filter{0}, controller_filter{0}, program_filter{0},
     chan_after_filter{0}, pitch_bend_filter{0};
 std::atomic<int16_t> channel_bump{0};
+std::atomic<int16_t> midi_thru_mode{1};
 
 store::event_rec* slider_events = nullptr;
 uint32_t slider_array_size = 0;
@@ -149,7 +149,7 @@ void record_event() {
     if (!stamp || recbuff_size - recbuff_ptr < kCloseRoom) close_full();
   }
 
-  if (ui::midi_thru_mode.load(rlx) == 1)
+  if (midi_thru_mode.load(rlx) == 1)
     for (int i = 0; i < n; ++i) engine::send_byte(msg[i]);
   rec_msg_index = 0;
 }
@@ -198,7 +198,7 @@ int allocate_recbuff() {
   uint32_t size = third < kMaxRecbuff ? uint32_t(third) : kMaxRecbuff;
   recbuff = size ? static_cast<uint8_t*>(std::malloc(size + 1024)) : nullptr;
   if (!recbuff) {
-    core::msg_trk_mem_alloc_err();
+    ui::msg_trk_mem_alloc_err();
     return -1;
   }
   recbuff_size = size;
@@ -221,7 +221,7 @@ int allocate_slider_array() {
   slider_events =
       size ? static_cast<store::event_rec*>(std::malloc(size * sizeof(store::event_rec))) : nullptr;
   if (!slider_events) {
-    core::msg_slider_mem_alloc_err();
+    ui::msg_slider_mem_alloc_err();
     return -1;
   }
   for (uint32_t i = 0; i < size; ++i) slider_events[i] = store::event_rec{kUnusedSlot, 0, 0, 0, 0};
@@ -241,7 +241,7 @@ void record_slider_event(uint8_t status, uint8_t controller, uint8_t value) {
   store::now_time += engine::get_main_time();
   slider_events[slider_array_count++] =
       store::event_rec{store::now_time, 0, status, controller, value};
-  if (slider_array_count == slider_array_size) core::msg_out_of_array_err();
+  if (slider_array_count == slider_array_size) ui::msg_out_of_array_err();
 }
 
 uint32_t num_bytes_recorded() {
@@ -378,15 +378,15 @@ int convert_rec_to_track(int track) {
       int t = track;
       while (t < store::kNumTracks && sd.tracks[t].start_td) ++t;
       if (t >= store::kNumTracks) {
-        core::msg_general_err("REC_BYTE", 402);
+        ui::msg_general_err("REC_BYTE", 402);
         return -1;
       }
       track = t;
     }
   }
-  core::msg_convert_rec();
+  ui::msg_convert_rec();
   if (create && store::create_new_track(track) != 0) {
-    core::clear_message();
+    ui::clear_message();
     store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 414);
     return -1;
   }
@@ -411,7 +411,7 @@ int convert_rec_to_track(int track) {
   sd.tracks[track].current_mark = 1;
   store::find_highest_time();
   store::report.show_used();
-  core::clear_message();
+  ui::clear_message();
   return track;
 }
 
@@ -441,7 +441,7 @@ void record() {
   engine::show_now_time();
 
   if (!engine::transport_ran || result == -1 || check_for_real_data() != 0 ||
-      core::msg_keep_take() != 1) {
+      ui::msg_keep_take() != 1) {
     free_recbuff();
     free_slider_array();
     return;

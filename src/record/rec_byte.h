@@ -19,7 +19,9 @@ extern uint32_t tracksize;  // after the take: where the closing 0xFC lies
 // Settings (changed by dialogs while stopped).
 extern std::atomic<uint8_t> poly_after_filter, controller_filter, program_filter, chan_after_filter,
     pitch_bend_filter;
-extern std::atomic<int16_t> channel_bump;  // 0 off, 1..16 force to that channel
+extern std::atomic<int16_t> channel_bump;
+// Misc > MIDI THRU: incoming channel messages are echoed to the output.
+extern std::atomic<int16_t> midi_thru_mode;  // 0 off, 1..16 force to that channel
 
 // Tick side.
 void rec_byte(int byte);

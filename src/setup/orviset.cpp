@@ -5,8 +5,8 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "core/messages.h"
-#include "core/orvindal.h"
+#include "ui/messages.h"
+#include "core/screen.h"
 #include "core/setupfile.h"
 #include "interface/intrface.h"
 #include "interface/report.h"
@@ -66,7 +66,7 @@ void restore_break_handlers() {
 }
 
 void critical_error(bool is_disk, int) {
-  core::msg_critical_err(is_disk ? "Critical Disk Error" : "Critical error");
+  ui::msg_critical_err(is_disk ? "Critical Disk Error" : "Critical error");
   if (!is_disk) core::crit_err_flag = 1;
 }
 
@@ -85,9 +85,9 @@ int16_t line_box(const char* title, std::initializer_list<const char*> lines) {
     std::snprintf(it.label, sizeof it.label, "%s", text);
   }
   int width, height;
-  core::find_size_of_box(&width, &height, box_lines[0].label, n);
+  ui::find_size_of_box(&width, &height, box_lines[0].label, n);
   for (int i = 0; i < n; ++i) {
-    box_lines[i].x = static_cast<int16_t>(core::center_text(width, box_lines[i].label));
+    box_lines[i].x = static_cast<int16_t>(ui::center_text(width, box_lines[i].label));
     box_lines[i].y = static_cast<int16_t>(height - 100 - 30 * i);
   }
   return ui::get_from_popup(width, height, title, 1, box_lines, n);
@@ -114,7 +114,7 @@ void load_palette() {
 toolkit::menu_def setup_menu = {&menu, &selections, &dim};
 
 void msg_interface_err() {
-  line_box(core::message_error_title, {"Error setting up MIDI interface"});
+  line_box(ui::message_error_title, {"Error setting up MIDI interface"});
 }
 
 void do_about() {
@@ -127,20 +127,20 @@ int save_setup() {
   toolkit::clear_menus();
   std::FILE* file = platform::dos_fopen(core::kSetupFileName, "w");
   if (!file) {
-    core::msg_file_open_err(core::kSetupFileName);
+    ui::msg_file_open_err(core::kSetupFileName);
     return -1;
   }
-  core::msg_saving_file();
+  ui::msg_saving_file();
   int result = core::save_setup_stream(file);
   // A write that failed at the disk has been reported by the critical-error
   // handler from here.
   if (platform::dos_fclose(file) != 0) result = -1;
-  core::clear_message();
+  ui::clear_message();
   return result;
 }
 
 void bye() {
-  if (!core::msg_quit()) return;
+  if (!ui::msg_quit()) return;
   leave(0);
 }
 
@@ -185,34 +185,34 @@ void start_screen() {
   toolkit::set_root_menu(&setup_menu);
   core::keys_fh = toolkit::open_mem_font(&toolkit::font_rmn1_11);
   if (core::keys_fh == 0) {
-    core::msg_font_err(toolkit::font_rmn1_11.name);
+    ui::msg_font_err(toolkit::font_rmn1_11.name);
     fatal_bye();
   }
   help_fh = core::keys_fh;
   platform::set_critical_error_handler(critical_error);
-  interface::report.msg_debug_err = core::msg_debug_err;
-  interface::report.msg_interface_lost = core::msg_interface_lost;
+  interface::report.msg_debug_err = ui::msg_debug_err;
+  interface::report.msg_interface_lost = ui::msg_interface_lost;
   do_setup(kNumItems);
 }
 
 void run() {
   switch (core::read_setup_file()) {
     case -1:
-      core::msg_setup_file_err();
+      ui::msg_setup_file_err();
       std::exit(0);
     case -2:
-      core::msg_setup_file_err2();
+      ui::msg_setup_file_err2();
       std::exit(0);
   }
   install_break_handlers();
   if (toolkit::mouse_reset() == 0) {
-    core::msg_nomouse_err();
+    ui::msg_nomouse_err();
     restore_break_handlers();
     std::exit(0);
   }
   core::dflt_fh = toolkit::set_video_mode();
   if (core::dflt_fh == 0) {
-    core::msg_video_err();
+    ui::msg_video_err();
     restore_break_handlers();
     std::exit(0);
   }

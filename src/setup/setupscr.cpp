@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/orvindal.h"
+#include "core/screen.h"
 #include "core/routines.h"
 #include "core/setupfile.h"
 #include "interface/intrface.h"

@@ -82,6 +82,7 @@ constexpr reporter kDefaults{
     .show_thru_time = nothing,
     .redraw_track_row = nothing_int,
     .repaint_play_box = nothing_int,
+    .show_num_events = nothing_int,
     .goto_view = nothing,
     .event_view_shown = no,
     .range_view_shown = no,

@@ -1,6 +1,6 @@
 // What the song store asks of the layers above it: message boxes, the
 // status area and the views. The store may not include their headers, so
-// the program core installs its functions here at start-up. Until then each
+// the program installs its functions here at start-up. Until then each
 // entry has a harmless default: messages go to standard error, questions
 // answer Cancel, screen updates do nothing.
 #pragma once
@@ -44,6 +44,7 @@ struct reporter {
   void (*show_thru_time)();
   void (*redraw_track_row)(int track);  // its row, or the screen in other views
   void (*repaint_play_box)(int track);
+  void (*show_num_events)(int track);  // its event count on the track sheet
   void (*goto_view)();  // bring the view on screen to now_time
   bool (*event_view_shown)();
   bool (*range_view_shown)();  // the event or measure view, which mark the range

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/orvindal.h"
+#include "core/screen.h"
 #include "interface/intrface.h"
 #include "toolkit/menus.h"
 #include "ui/edits.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/messages.h"
+#include "ui/messages.h"
 #include "core/routines.h"
 #include "platform/dos.h"
 #include "store/debug.h"
@@ -203,7 +203,7 @@ int get_dir(const char* mid_mask, const char* kmf_mask, dir_list* list) {
   size_t head = sizeof(dir_entry) * size_t(count);
   auto* block = static_cast<char*>(store::heap_alloc(head + bytes));
   if (!block) {
-    core::msg_mem_alloc_err();
+    ui::msg_mem_alloc_err();
     return 0;
   }
   auto* entries = reinterpret_cast<dir_entry*>(block);
@@ -429,7 +429,7 @@ int dir(char* path, size_t size) {
   if (!dir_path[0]) init_dir_path();
   dir_list list;
   if (get_dir("*.mid", "*.kmf", &list) == 0) {
-    core::msg_general_err(kModule, 263);
+    ui::msg_general_err(kModule, 263);
     return 1;
   }
   sort_it(list.entries, list.count);

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/orvindal.h"
+#include "core/screen.h"
 
 namespace ui {
 

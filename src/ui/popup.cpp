@@ -6,7 +6,7 @@
 #include <memory>
 #include <new>
 
-#include "core/messages.h"
+#include "ui/messages.h"
 #include "core/routines.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
@@ -213,7 +213,7 @@ int16_t get_from_popup(int width, int height, const char* title, int buttons, po
   std::unique_ptr<int16_t[]> saved(new (std::nothrow) int16_t[n]);
   std::unique_ptr<char[][kTextSlot]> saved_text(new (std::nothrow) char[n][kTextSlot]);
   if (!saved || !saved_text) {
-    core::msg_mem_alloc_err();
+    ui::msg_mem_alloc_err();
     return 0;
   }
   for (int i = 0; i < count; ++i) {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "core/messages.h"
-#include "core/orvindal.h"
+#include "ui/messages.h"
+#include "core/screen.h"
 #include "core/routines.h"
 #include "store/goto.h"
 #include "store/report.h"
@@ -155,7 +155,7 @@ void scroll_column::pop_spots() {
   if (!pushed) return;
   // Only the newest spots can come off the stack.
   if (!spots_at(0)) {
-    core::msg_general_err(kModule, __LINE__);
+    ui::msg_general_err(kModule, __LINE__);
     return;
   }
   pop_hot_spots(5);
@@ -311,7 +311,7 @@ void pop_horz_scroll_hot_spots() {
     return;
   }
   if (!h_spots_at(0)) {
-    core::msg_general_err(kModule, __LINE__);
+    ui::msg_general_err(kModule, __LINE__);
     return;
   }
   pop_hot_spots(5);
@@ -404,7 +404,7 @@ int16_t do_vert_scroll_bar(int action) {
       return static_cast<int16_t>(std::min((v_bar.highest() - t) / 10 + 1, 104));
     }
     default:
-      core::msg_debug_err("Invalid case", kModule, 308);
+      ui::msg_debug_err("Invalid case", kModule, 308);
       return 0;
   }
   v_bar.undraw_slide();

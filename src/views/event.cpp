@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/orvindal.h"
+#include "core/screen.h"
 #include "core/routines.h"
 #include "edit/undo.h"
 #include "engine/ctimer.h"
@@ -20,7 +20,7 @@
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
 #include "ui/edits.h"
-#include "ui/kb_mse.h"
+#include "ui/menubar.h"
 #include "ui/scrlbars.h"
 
 namespace views {

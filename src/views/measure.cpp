@@ -6,7 +6,7 @@
 #include <cstring>
 #include <thread>
 
-#include "core/orvindal.h"
+#include "core/screen.h"
 #include "core/routines.h"
 #include "edit/undo.h"
 #include "engine/ctimer.h"
@@ -19,7 +19,7 @@
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
 #include "ui/edits.h"
-#include "ui/kb_mse.h"
+#include "ui/menubar.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
 #include "views/track.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <thread>
 
-#include "core/messages.h"
-#include "core/orvindal.h"
+#include "ui/messages.h"
+#include "core/screen.h"
 #include "core/routines.h"
 #include "edit/undo.h"
 #include "engine/ctimer.h"
@@ -21,7 +21,7 @@
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
-#include "ui/kb_mse.h"
+#include "ui/menubar.h"
 #include "ui/scrlbars.h"
 
 namespace views {
@@ -497,7 +497,7 @@ void snapshot() {
     if (choice == 1) {
       while (track < store::kNumTracks && sd.tracks[track].start_td) ++track;
       if (track >= store::kNumTracks) {
-        core::msg_general_err("SLIDER", __LINE__);
+        ui::msg_general_err("SLIDER", __LINE__);
         return;
       }
     }

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/orvindal.h"
+#include "core/screen.h"
 #include "core/routines.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"
@@ -13,12 +13,13 @@
 #include "engine/routine2.h"
 #include "engine/sequart.h"
 #include "platform/irq.h"
+#include "store/report.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
 #include "ui/edits.h"
-#include "ui/kb_mse.h"
+#include "ui/menubar.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
 
@@ -522,7 +523,7 @@ void show_num_events(int track, int /*font*/) {
 
 void redraw_track_row(int track) {
   if (core::screen_view != 0) {
-    core::draw_screen();
+    store::report.draw_screen();
     return;
   }
   int row = track >= 1 && track < store::kNumTracks ? row_of(track) : 0;

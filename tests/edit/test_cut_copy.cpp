@@ -4,7 +4,7 @@
 // message boxes, and the three dialogs.
 #include <cstdio>
 
-#include "core/messages.h"
+#include "ui/messages.h"
 #include "edit/cut_copy.h"
 #include "edit_fixture.h"
 
@@ -78,9 +78,9 @@ class CutCopyTest : public EditTest {
     std::string text = first;
     then([text, lines, answer] {
       int w, h;
-      core::find_size_of_box(&w, &h, text.c_str(), lines);
+      ui::find_size_of_box(&w, &h, text.c_str(), lines);
       box_at b = dialog(w, h);
-      bool shown = shows_text(b.left + core::center_text(w, text.c_str()), b.bottom + h - 100, 0, 6,
+      bool shown = shows_text(b.left + ui::center_text(w, text.c_str()), b.bottom + h - 100, 0, 6,
                               text.c_str());
       boxes().push_back(shown ? text : "another box");
       key(answer);

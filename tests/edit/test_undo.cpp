@@ -18,7 +18,7 @@
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
-#include "ui/kb_mse.h"
+#include "ui/menubar.h"
 
 using namespace store;
 using namespace edit;

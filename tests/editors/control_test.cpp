@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "../edit/edit_fixture.h"
-#include "core/orvindal.h"
+#include "app/orvindal.h"
+#include "core/screen.h"
 #include "engine/ctimer.h"
 #include "toolkit/text.h"
-#include "ui/kb_mse.h"
+#include "app/kb_mse.h"
 #include "ui/scrlbars.h"
 
 namespace {
@@ -32,7 +33,7 @@ class ControlTest : public edit_test::EditTest {
     engine::PLAY_RECORD = 0;
     control_zoom_factor = 2;  // 256 units a measure, 4 measures a page
     controller_type = 1;
-    for (int v = kVelocityView; v <= kControlView; ++v) ui::view_handler[v] = control_view_handler;
+    for (int v = kVelocityView; v <= kControlView; ++v) app::view_handler[v] = control_view_handler;
     // Track 1 on channel 3: notes, modulation, volume, sustain and bends.
     fill(1, {{0, 100, 0x92, 60, 100},
              {0, 0, 0xB2, 1, 10},
@@ -48,7 +49,7 @@ class ControlTest : public edit_test::EditTest {
     toolkit::mouse_set_crsr(px(100), py(100));
   }
   void TearDown() override {
-    for (int v = kVelocityView; v <= kControlView; ++v) ui::view_handler[v] = nullptr;
+    for (int v = kVelocityView; v <= kControlView; ++v) app::view_handler[v] = nullptr;
     ui::pop_horz_scroll_hot_spots();
     engine::PLAY_RECORD = 0;
     core::screen_view = 0;
@@ -57,7 +58,7 @@ class ControlTest : public edit_test::EditTest {
 
   static uint8_t at(int lx, int ly) { return pix(px(lx), py(ly)); }
   static void pump() {
-    for (int i = 0; i < 20; ++i) core::main_loop_step();
+    for (int i = 0; i < 20; ++i) app::main_loop_step();
   }
   // The logical point the view sees for a point sent as screen pixels.
   static std::pair<int, int> seen(int lx, int ly) {

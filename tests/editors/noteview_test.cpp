@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "../edit/edit_fixture.h"
-#include "core/messages.h"
-#include "core/orvindal.h"
+#include "ui/messages.h"
+#include "app/orvindal.h"
+#include "core/screen.h"
 #include "edit/trackcmd.h"
 #include "engine/ctimer.h"
 #include "toolkit/text.h"
-#include "ui/kb_mse.h"
+#include "app/kb_mse.h"
 #include "ui/scrlbars.h"
 
 namespace {
@@ -35,12 +36,12 @@ class NoteViewTest : public edit_test::EditTest {
     ASSERT_NE(core::clef_fh, 0);
     engine::PLAY_RECORD = 0;
     nt = {0, 0, 0, kQuarter, 0, 60, 0, 0, 64};
-    ui::view_handler[kNoteView] = note_view_handler;
+    app::view_handler[kNoteView] = note_view_handler;
     store::current_track = 1;
     toolkit::mouse_set_crsr(px(100), py(100));
   }
   void TearDown() override {
-    ui::view_handler[kNoteView] = nullptr;
+    app::view_handler[kNoteView] = nullptr;
     ui::pop_horz_scroll_hot_spots();
     engine::PLAY_RECORD = 0;
     core::screen_view = 0;
@@ -62,7 +63,7 @@ class NoteViewTest : public edit_test::EditTest {
     return n;
   }
   static void pump() {
-    for (int i = 0; i < 20; ++i) core::main_loop_step();
+    for (int i = 0; i < 20; ++i) app::main_loop_step();
   }
   static void click_at(int lx, int ly) {
     click(lx, ly);

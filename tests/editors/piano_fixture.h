@@ -6,12 +6,13 @@
 #include <vector>
 
 #include "../edit/edit_fixture.h"
-#include "core/orvindal.h"
+#include "app/orvindal.h"
+#include "core/screen.h"
 #include "edit/trackcmd.h"
 #include "editors/piano.h"
 #include "engine/ctimer.h"
 #include "toolkit/text.h"
-#include "ui/kb_mse.h"
+#include "app/kb_mse.h"
 #include "ui/scrlbars.h"
 
 namespace piano_test {
@@ -36,7 +37,7 @@ class PianoTest : public edit_test::EditTest {
     editors::pv_last_value = 5;
     editors::pt = {0, 0, 0};
     editors::PV_MODE = 0;
-    ui::view_handler[3] = editors::piano_view_handler;
+    app::view_handler[3] = editors::piano_view_handler;
     // Track 1: notes on channel 1 (the one at 120 on channel 5), one
     // below the pitch window and one running past the page's right edge.
     fill(1, {{0, 119, 0x90, 60, 100},
@@ -51,7 +52,7 @@ class PianoTest : public edit_test::EditTest {
     editors::draw_piano_view();
   }
   void TearDown() override {
-    ui::view_handler[3] = nullptr;
+    app::view_handler[3] = nullptr;
     ui::pop_vert_scroll_hot_spots();
     ui::pop_horz_scroll_hot_spots();
     engine::PLAY_RECORD = 0;
@@ -72,7 +73,7 @@ class PianoTest : public edit_test::EditTest {
   }
   // Clicks and keys through the main loop, as the user makes them.
   static void pump() {
-    for (int i = 0; i < 20; ++i) core::main_loop_step();
+    for (int i = 0; i < 20; ++i) app::main_loop_step();
   }
   static void click_at(int lx, int ly) {
     click(lx, ly);

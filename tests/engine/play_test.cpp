@@ -19,7 +19,7 @@
 #include "store/goto.h"
 #include "toolkit/events.h"
 #include "toolkit/text.h"
-#include "ui/kb_mse.h"
+#include "engine/midiplay.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ TEST_F(Playback, SmallSongPlaysAsExactlyTheseBytesInTimeOrder) {
   fill(1, {note(0, 60, 60), note(120, 60, 64)});
   fill(2, {note(60, 120, 67, 100, 0x91), ctl(240, 7, 80, 1)});
   store::tc[1].patch = 5;
-  ui::auto_rewind = 1;
+  engine::auto_rewind = 1;
 
   engine::clock_init();
   ASSERT_EQ(engine::play_track(toolkit::kDefaultFont, 1), 1);

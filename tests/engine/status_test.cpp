@@ -5,7 +5,7 @@
 #include <string>
 
 #include "../toolkit/frame_fixture.h"
-#include "core/orvindal.h"
+#include "core/screen.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
 #include "engine/routine2.h"

@@ -24,7 +24,7 @@
 #include "store/goto.h"
 #include "store/report.h"
 #include "ui/dialogs.h"
-#include "ui/kb_mse.h"
+#include "record/rec_byte.h"
 
 namespace {
 

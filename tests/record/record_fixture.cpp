@@ -8,7 +8,7 @@
 #include "platform/irq.h"
 #include "record/rec_byte.h"
 #include "store/bufmove.h"
-#include "ui/kb_mse.h"
+#include "record/rec_byte.h"
 
 // The ui tests' fixture is one source file that their own program builds;
 // this program takes it in here.
@@ -44,7 +44,7 @@ void Recording::SetUp() {
   };
   engine::sync_type = 0;
   engine::doing_lead_in = 0;
-  ui::midi_thru_mode = 1;
+  record::midi_thru_mode = 1;
   record::channel_bump = 0;
   record::controller_filter = 0;
   record::reset_collector();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/orvindal.h"
+#include "core/screen.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
 #include "interface/intrface.h"
@@ -17,7 +17,7 @@
 #include "store/song.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
-#include "ui/kb_mse.h"
+#include "record/rec_byte.h"
 
 namespace {
 
@@ -126,7 +126,7 @@ TEST_F(Recording, ThruWithoutRecordingAndNothingToKeep) {
   in({0xE0, 0x00, 0x40, 0xFE, 0xF8});
   EXPECT_EQ(record::recbuff_ptr, 0u);
   EXPECT_EQ(echo(), "E0 00 40");
-  ui::midi_thru_mode = 0;
+  record::midi_thru_mode = 0;
   in({0xE0, 0x00, 0x41});
   EXPECT_EQ(echo(), "E0 00 40");
   record::close_take();

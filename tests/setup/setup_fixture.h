@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "../ui/ui_fixture.h"
-#include "core/messages.h"
-#include "core/orvindal.h"
+#include "ui/messages.h"
+#include "core/screen.h"
 #include "core/setupfile.h"
 #include "interface/intrface.h"
 #include "setup/orviset.h"
@@ -103,9 +103,9 @@ class SetupScreen : public ui_test::UiTest {
   // line where the boxes put it.
   static bool box_shows(const char* first_line, int lines) {
     int width, height;
-    core::find_size_of_box(&width, &height, first_line, lines);
+    ui::find_size_of_box(&width, &height, first_line, lines);
     int left = 640 - width / 2, bottom = 480 - height / 2;
-    return shows_text(left + core::center_text(width, first_line), bottom + height - 100, 0, 6,
+    return shows_text(left + ui::center_text(width, first_line), bottom + height - 100, 0, 6,
                       first_line);
   }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/orvindal.h"
+#include "core/screen.h"
 #include "interface/intrface.h"
 #include "store/goto.h"
 #include "ui/dialogs.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/orvindal.h"
+#include "core/screen.h"
 #include "scroll_input.h"
 #include "store/goto.h"
 #include "store/report.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../ui/ui_fixture.h"
-#include "core/orvindal.h"
+#include "core/screen.h"
 #include "edit/undo.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"
@@ -20,7 +20,7 @@
 #include "store/report.h"
 #include "store/song.h"
 #include "toolkit/menus.h"
-#include "ui/kb_mse.h"
+#include "app/kb_mse.h"
 #include "ui/scrlbars.h"
 
 namespace {
@@ -70,7 +70,7 @@ class EventView : public ui_test::UiTest {
   }
   void TearDown() override {
     EXPECT_EQ(errors, std::vector<std::string>{});
-    ui::view_handler[5] = nullptr;
+    app::view_handler[5] = nullptr;
     ui::pop_vert_scroll_hot_spots();
     ui::pop_horz_scroll_hot_spots();
     engine::PLAY_RECORD = 0;
@@ -418,8 +418,8 @@ TEST_F(EventView, PagesAndTheScrollBarMoveThroughALongTrack) {
   fill(1, notes);
   draw_event();
   // From the dispatcher: the list keys and the horizontal bar's parts.
-  ui::view_handler[5] = do_event_view;
-  auto bar = [](int code) { ui::check_kb(toolkit::kMarkView, code); };
+  app::view_handler[5] = do_event_view;
+  auto bar = [](int code) { app::check_kb(toolkit::kMarkView, code); };
   bar(ui::kHRightPage);  // PgDn
   EXPECT_EQ(event_ptr, sd.tracks[1].start_td + 13);
   EXPECT_EQ(top_event_ptr, sd.tracks[1].start_td + 13);
@@ -431,7 +431,7 @@ TEST_F(EventView, PagesAndTheScrollBarMoveThroughALongTrack) {
   // Down on line 12 scrolls the page by one.
   EXPECT_EQ(event_num, 12);
   EXPECT_EQ(top_event_ptr, sd.tracks[1].start_td + 14);
-  ui::check_kb(0x4F, 0);  // End
+  app::check_kb(0x4F, 0);  // End
   EXPECT_EQ(event_ptr, sd.tracks[1].end_td);
   EXPECT_EQ(event_num, 12);
   EXPECT_TRUE(shows_text(472, line_y(12), 0, 15, "End Track"));
@@ -447,7 +447,7 @@ TEST_F(EventView, PagesAndTheScrollBarMoveThroughALongTrack) {
   EXPECT_EQ(event_ptr, sd.tracks[1].start_td);
   EXPECT_EQ(store::now_time, 0u);
   // A click in the list, by screen pixels, through the mouse dispatcher.
-  ui::check_mouse_pos(px(evf.f[kEvData2].x + 10), py(line_y(7) + 5), 0, 1, 0);
+  app::check_mouse_pos(px(evf.f[kEvData2].x + 10), py(line_y(7) + 5), 0, 1, 0);
   EXPECT_EQ(event_num, 7);
   EXPECT_EQ(store::now_time, 710u);  // five records, then the long run
   EXPECT_TRUE(cursor_at(kEvData2, 7));

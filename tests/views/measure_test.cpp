@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "../ui/ui_fixture.h"
-#include "core/orvindal.h"
+#include "app/orvindal.h"
+#include "core/screen.h"
 #include "edit/undo.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"
@@ -18,7 +19,7 @@
 #include "store/report.h"
 #include "store/song.h"
 #include "toolkit/menus.h"
-#include "ui/kb_mse.h"
+#include "app/kb_mse.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
 #include "views/track.h"
@@ -79,7 +80,7 @@ class MeasureView : public ui_test::UiTest {
   }
   void TearDown() override {
     EXPECT_EQ(errors, std::vector<std::string>{});
-    ui::view_handler[2] = nullptr;
+    app::view_handler[2] = nullptr;
     ui::pop_vert_scroll_hot_spots();
     engine::PLAY_RECORD = 0;
     edit::set_undo_allocator(nullptr);
@@ -127,10 +128,10 @@ class MeasureView : public ui_test::UiTest {
   static void left_click(int lx, int ly) { do_measure_view(lx, ly, F, 0); }
   static void right_click(int lx, int ly) { do_measure_view(lx, ly, F, 2); }
   static void pump() {
-    for (int i = 0; i < 20; ++i) core::main_loop_step();
+    for (int i = 0; i < 20; ++i) app::main_loop_step();
   }
   // A key through the dispatcher, as the keyboard gives it.
-  static void dispatch(int key) { ui::check_kb(key >> 8, key & 0xFF); }
+  static void dispatch(int key) { app::check_kb(key >> 8, key & 0xFF); }
   static bool arrow_on(int row) { return shows_text(marks_xpos, row_ypos(row), 4, 15, "\x10"); }
 };
 
@@ -201,7 +202,7 @@ TEST_F(MeasureView, MeasureNumbersEveryTenColumns) {
 }
 
 TEST_F(MeasureView, DraggingARectangleSelectsTracksAndMeasures) {
-  ui::view_handler[2] = do_measure_view;
+  app::view_handler[2] = do_measure_view;
   core::screen_view = 2;
   selected_tracks[5] = 2;
   // Around the cells of measure 3 on track 2 through measure 5 on track 4.
@@ -237,7 +238,7 @@ TEST_F(MeasureView, DraggingARectangleSelectsTracksAndMeasures) {
 }
 
 TEST_F(MeasureView, DragsThatSelectNothingChangeNothing) {
-  ui::view_handler[2] = do_measure_view;
+  app::view_handler[2] = do_measure_view;
   core::screen_view = 2;
   store::from_time = 7;
   store::thru_time = 9;
@@ -355,7 +356,7 @@ TEST_F(MeasureView, InsertAndDeleteMeasuresWithUndo) {
   const auto t1 = times(1), t2 = times(2), t4 = times(4);
   selected_tracks[2] = 2;  // track 1 is current; 4 stays out
   store::now_time = M + 7;
-  ui::view_handler[2] = do_measure_view;
+  app::view_handler[2] = do_measure_view;
   core::screen_view = 2;
 
   dispatch(0x5200);  // Insert, handed on by the dispatcher

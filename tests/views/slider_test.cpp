@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "../ui/ui_fixture.h"
-#include "core/orvindal.h"
+#include "app/orvindal.h"
+#include "core/screen.h"
 #include "edit/undo.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"
@@ -28,7 +29,7 @@
 #include "store/report.h"
 #include "store/song.h"
 #include "ui/dialogs.h"
-#include "ui/kb_mse.h"
+#include "app/kb_mse.h"
 #include "ui/scrlbars.h"
 
 namespace {
@@ -65,13 +66,13 @@ class Mixer : public ui_test::UiTest {
     for (auto* w :
          {engine::vol_change, engine::pan_change, engine::reverb_change, engine::chorus_change})
       for (int ch = 0; ch < 16; ++ch) w[ch] = 0;
-    ui::view_handler[1] = views::do_slider_view;
+    app::view_handler[1] = views::do_slider_view;
     toolkit::mouse_set_crsr(px(100), py(100));
     for (int16_t& l : views::led_shown) l = 0;
     views::draw_slider_view();
   }
   void TearDown() override {
-    ui::view_handler[1] = nullptr;
+    app::view_handler[1] = nullptr;
     ui::pop_horz_scroll_hot_spots();
     engine::midi_out = +[](int) {};
     engine::PLAY_RECORD = 0;
@@ -99,7 +100,7 @@ class Mixer : public ui_test::UiTest {
     return false;
   }
   static void pump() {
-    for (int i = 0; i < 20; ++i) core::main_loop_step();
+    for (int i = 0; i < 20; ++i) app::main_loop_step();
   }
   static void drag_at(int x1, int y1, int x2, int y2) {
     drag(x1, y1, x2, y2);

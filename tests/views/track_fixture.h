@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../ui/ui_fixture.h"
-#include "core/orvindal.h"
+#include "core/screen.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"
 #include "platform/png.h"

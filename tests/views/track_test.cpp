@@ -3,6 +3,7 @@
 // the bank and patch messages.
 #include <cstring>
 
+#include "app/orvindal.h"
 #include "engine/sequart.h"
 #include "platform/input.h"
 #include "track_fixture.h"
@@ -202,7 +203,7 @@ TEST_F(TrackView, PressesThroughTheMainLoopReachTheSheet) {
       e.time_ms = now() += 1000;
       platform::push_host_event(e);
     }
-    for (int i = 0; i < 10; ++i) core::main_loop_step();
+    for (int i = 0; i < 10; ++i) app::main_loop_step();
   };
   press_px(100, row_y(2) + 5, platform::kRightPressed, platform::kRightReleased, 2);
   EXPECT_EQ(store::selected_tracks[2], 2);

@@ -2,7 +2,7 @@
 // interface, with no window, its position shown on the terminal.
 #pragma once
 
-namespace core {
+namespace app {
 
 // Loads SONG (.mid or .kmf), sets up the interface from orviset.dat in the
 // current directory and plays the song once through the transport. Ctrl-C
@@ -11,4 +11,4 @@ namespace core {
 // when the setup file, the song or the interface fails.
 int play_song(const char* song);
 
-}  // namespace core
+}  // namespace app

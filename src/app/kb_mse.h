@@ -1,20 +1,14 @@
 // Menus, hot keys and mouse clicks to commands.
 #pragma once
-#include <atomic>
 #include <cstdint>
 
-#include "toolkit/menus.h"
+#include "ui/menubar.h"
 
-namespace ui {
+namespace app {
 
-inline constexpr int kMenuItems = 49;
-
-extern toolkit::menu_def root_menu;
-extern toolkit::pd_menu_rec pdm[6];
-extern toolkit::item_rec choices[kMenuItems];
 // One command per menu item; an entry not yet wired is null.
 using command_fn = void (*)();
-extern command_fn menu_commands[kMenuItems];
+extern command_fn menu_commands[ui::kMenuItems];
 
 // Runs the command of menu item `index` (a menu event's code).
 void run_menu_command(int index);
@@ -44,15 +38,8 @@ extern view_fn view_handler[9];
 // Every beep of the dispatcher goes through here.
 extern void (*dispatch_beep)();
 
-// Menu state.
-void set_view_check(int view);
-void set_print_menu(int flag);
-void disable_enable_menus();
+// The Misc menu's switches: the setting and its check mark.
 void set_midi_thru();
 void set_auto_rewind();
 
-// Read by the recorder in the tick, set by the menu.
-extern std::atomic<int16_t> midi_thru_mode;
-extern int16_t auto_rewind;
-
-}  // namespace ui
+}  // namespace app

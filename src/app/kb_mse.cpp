@@ -1,10 +1,11 @@
-#include "ui/kb_mse.h"
+#include "app/kb_mse.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
-#include "core/orvindal.h"
+#include "app/orvindal.h"
+#include "core/screen.h"
 #include "core/routines.h"
 #include "edit/cut_copy.h"
 #include "edit/do_pop.h"
@@ -15,6 +16,7 @@
 #include "editors/noteview.h"
 #include "editors/piano.h"
 #include "engine/ctimer.h"
+#include "engine/midiplay.h"
 #include "engine/sequart.h"
 #include "files/file_io.h"
 #include "record/rec_byte.h"
@@ -27,6 +29,7 @@
 #include "ui/dialogs.h"
 #include "ui/edits.h"
 #include "ui/getflip.h"
+#include "ui/menubar.h"
 #include "ui/popup.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
@@ -35,108 +38,24 @@
 #include "views/slider.h"
 #include "views/track.h"
 
-namespace ui {
+namespace app {
 
-using toolkit::item_rec;
-using toolkit::kItemChecked;
-using toolkit::kItemDisabled;
-using toolkit::kItemSeparator;
-using toolkit::pd_menu_rec;
-
-std::atomic<int16_t> midi_thru_mode{1};
-int16_t auto_rewind = 1;
-
-// Alt+letter opening keys: the scan code in the high byte.
-pd_menu_rec pdm[6] = {
-    {0, 0x2100, 0, 8, "File"},   {0, 0x1200, 8, 12, "Edit"}, {0, 0x1100, 20, 9, "Window"},
-    {0, 0x1400, 29, 3, "Track"}, {0, 0x2200, 32, 5, "Goto"}, {0, 0x3200, 37, 12, "Misc"},
-};
-
-item_rec choices[kMenuItems] = {
-    {0, 'N', "New             ALT-N"},
-    {0, 'O', "Open...         ALT-O"},
-    {0, 'S', "Save            ALT-S"},
-    {0, 'a', "Save as..."},
-    {kItemSeparator, 'P', "Print staff...  ALT-P"},
-    {kItemSeparator, 'D', "DOS shell"},
-    {kItemSeparator, 'O', "About Orvindale"},
-    {0, 'Q', "Quit            ALT-Q"},
-    {kItemSeparator, 'U', "Undo           ALT-Z or F2"},
-    {0, 't', "Cut...         ALT-X"},
-    {0, 'C', "Copy...        ALT-C"},
-    {kItemSeparator, 'P', "Paste...       ALT-V"},
-    {0, 'Q', "Quantize..."},
-    {0, 'T', "Transpose..."},
-    {kItemSeparator, 'S', "Slide..."},
-    {0, 'F', "From time = Now time    F3"},
-    {0, 'h', "Thru time = Now time    F4"},
-    {0, 'e', "Set From time..."},
-    {0, 'i', "Set Thru time..."},
-    {0, 'o', "From = Start/Thru = End  ALT-A"},
-    {kItemChecked, 'T', "Track       F5"},
-    {0, 'x', "Mixer       F6"},
-    {0, 'M', "Measure     F7"},
-    {0, 'P', "Piano Roll  F8"},
-    {0, 'N', "Note        F9"},
-    {kItemSeparator, 'E', "Event       F10"},
-    {0, 'V', "Velocity    ALT-Y"},
-    {0, 'B', "Pitch Bend"},
-    {0, 'C', "Controllers"},
-    {0, 'C', "Copy track..."},
-    {0, 'K', "Kill"},
-    {0, 'g', "Change.."},
-    {0, 'T', "Time..."},
-    {0, 'F', "From time"},
-    {0, 'u', "Thru time"},
-    {0, 'B', "Beginning   HOME"},
-    {0, 'E', "End         END"},
-    {0, 'M', "Metronome..."},
-    {0, 'A', "Audition Metronome  ALT-H"},
-    {kItemChecked, 'U', "MIDI THRU"},
-    {0, 'B', "MIDI Input Bump..."},
-    {kItemChecked, 'w', "Auto-rewind"},
-    {0, 'R', "Record filter..."},
-    {kItemSeparator, 'S', "Sync..."},
-    {0, 'K', "Key signature..."},
-    {kItemSeparator, 'T', "Time signature..."},
-    {kItemSeparator, 'G', "Guess rest..."},
-    {kItemSeparator, 'V', "Velocity default..."},
-    {0, 'P', "PANIC BUTTON        ALT-1"},
-};
-
-namespace {
-toolkit::menu_bar_rec menu = {6, pdm};
-toolkit::item_list_rec selections = {kMenuItems, choices};
-toolkit::menu_dim_rec root_bdim = {};
-
-enum : int {
-  kPrintStaffItem = 4,
-  kWindowFirst = 20,
-  kMidiThruItem = 39,
-  kAutoRewindItem = 41,
-  kGuessRestItem = 46
-};
-}  // namespace
-
-toolkit::menu_def root_menu = {&menu, &selections, &root_bdim};
+using core::kControlView;
+using core::kEventView;
+using core::kMeasureView;
+using core::kMixerView;
+using core::kNoteView;
+using core::kPianoView;
+using core::kPitchBendView;
+using core::kTrackView;
+using core::kVelocityView;
+using ui::kMenuItems;
 
 command_fn menu_commands[kMenuItems] = {};
 view_fn view_handler[9] = {};
 void (*dispatch_beep)() = core::beep_it;
 
 namespace {
-
-enum : int {
-  kTrackView = 0,
-  kMixerView = 1,
-  kMeasureView = 2,
-  kPianoView = 3,
-  kNoteView = 4,
-  kEventView = 5,
-  kVelocityView = 6,
-  kPitchBendView = 7,
-  kControlView = 8,
-};
 
 // Keys as the dispatcher sees them.
 enum : int {
@@ -156,12 +75,12 @@ enum : int {
   kAltF1 = 0x6800,
   kCtrlPgUp = 0x8400,
   kCtrlPgDn = 0x7600,
-  kHSlideKey = kHSlider,
-  kVSlideKey = kVSlider,
+  kHSlideKey = ui::kHSlider,
+  kVSlideKey = ui::kVSlider,
 };
 
 constexpr int kMarksColumn = views::marks_xpos;
-constexpr int kLastFirstTrack = store::kNumTracks - tracks_per_page;  // 61
+constexpr int kLastFirstTrack = store::kNumTracks - ui::tracks_per_page;  // 61
 
 // The bottom panel: where the status area draws the tempo and the title.
 constexpr int kTempoX = 1060, kTempoY = 150;
@@ -174,7 +93,7 @@ int view_font() {
 
 void show_view(int view) {
   core::screen_view = static_cast<uint16_t>(view);
-  core::draw_screen();
+  draw_screen();
 }
 template <int View>
 void window_item() {
@@ -200,8 +119,8 @@ struct wiring {
     menu_commands[2] = save_song;
     menu_commands[3] = save_song_as;
     menu_commands[5] = engine::shellout;
-    menu_commands[6] = do_about;
-    menu_commands[7] = core::bye;
+    menu_commands[6] = ui::do_about;
+    menu_commands[7] = bye;
     menu_commands[8] = edit::undo;
     menu_commands[9] = edit::do_cut;
     menu_commands[10] = edit::do_copy;
@@ -301,7 +220,7 @@ const global_key kGlobalKeys[] = {
     {'w', true, engine::rew},
     {'F', true, engine::ffwd},
     {'f', true, engine::ffwd},
-    {0x1000, true, core::bye},                    // Alt-Q
+    {0x1000, true, bye},                    // Alt-Q
     {0x1500, false, window_item<kVelocityView>},  // Alt-Y
     {0x1800, true, open_song},                    // Alt-O
     {0x1900, true, alt_p},                        // Alt-P
@@ -332,25 +251,25 @@ const global_key kGlobalKeys[] = {
 int bar_key(int code, int view) {
   const bool ev = view == kEventView;
   switch (code) {
-    case kHLeftArrow:
+    case ui::kHLeftArrow:
       return ev ? kUp : kLeft;
-    case kHRightArrow:
+    case ui::kHRightArrow:
       return ev ? kDown : kRight;
-    case kHRightPage:
+    case ui::kHRightPage:
       return ev ? kPgDn : kCtrlRight;
-    case kHLeftPage:
+    case ui::kHLeftPage:
       return ev ? kPgUp : kCtrlLeft;
-    case kHSlider:
+    case ui::kHSlider:
       return kHSlideKey;
-    case kVSlider:
+    case ui::kVSlider:
       return kVSlideKey;
-    case kVUpArrow:
+    case ui::kVUpArrow:
       return kUp;
-    case kVDownArrow:
+    case ui::kVDownArrow:
       return kDown;
-    case kVDownPage:
+    case ui::kVDownPage:
       return kPgDn;
-    case kVUpPage:
+    case ui::kVUpPage:
       return kPgUp;
     default:
       return 0;
@@ -380,15 +299,15 @@ void make_current(int track) {
 }
 
 void page_redrawn() {
-  track_page_vpos = static_cast<int16_t>(store::current_track - store::first_track + 1);
-  core::draw_screen();
-  if (v_bar.shown) do_vert_scroll_bar(0);
+  ui::track_page_vpos = static_cast<int16_t>(store::current_track - store::first_track + 1);
+  draw_screen();
+  if (ui::v_bar.shown) ui::do_vert_scroll_bar(0);
 }
 
 void step_track(int track) {
   if (track < 1 || track >= store::kNumTracks) return;
   make_current(track);
-  if (track < store::first_track || track > store::first_track + tracks_per_page - 1)
+  if (track < store::first_track || track > store::first_track + ui::tracks_per_page - 1)
     store::first_track = static_cast<int16_t>(std::min(track, kLastFirstTrack));
   page_redrawn();
 }
@@ -406,25 +325,25 @@ void page_to(int first) {
 bool page_key(int key) {
   switch (key) {
     case kUp:
-      if (track_page_vpos > 1) return false;
+      if (ui::track_page_vpos > 1) return false;
       if (store::first_track > 1) page_to(store::first_track - 1);
       return true;
     case kDown:
-      if (track_page_vpos < tracks_per_page) return false;
+      if (ui::track_page_vpos < ui::tracks_per_page) return false;
       if (store::first_track < kLastFirstTrack) {
         store::first_track = static_cast<int16_t>(store::first_track + 1);
-        make_current(store::first_track + tracks_per_page - 1);
+        make_current(store::first_track + ui::tracks_per_page - 1);
         page_redrawn();
       }
       return true;
     case kPgUp:
-      page_to(store::first_track - tracks_per_page);
+      page_to(store::first_track - ui::tracks_per_page);
       return true;
     case kPgDn:
-      page_to(store::first_track + tracks_per_page);
+      page_to(store::first_track + ui::tracks_per_page);
       return true;
     case kVSlideKey:
-      page_to(do_vert_scroll_bar(kVSlider));
+      page_to(ui::do_vert_scroll_bar(ui::kVSlider));
       return true;
     default:
       return false;
@@ -504,7 +423,7 @@ bool time_key(int key, uint32_t step) {
       break;
     case kHSlideKey:
       if (!engine::transport_running()) {
-        do_hscroll_slide();
+        ui::do_hscroll_slide();
         store::report.goto_view();
       }
       return true;
@@ -577,7 +496,7 @@ void measure_keys(int key) {
     mark_key(key, true);
     core::disp_sticky(kMarksColumn);
   } else if (mark_key(key, true)) {
-    core::draw_screen();
+    draw_screen();
   } else {
     measure_time_key(key);
   }
@@ -740,7 +659,7 @@ int16_t check_mouse_pos(int px, int py, int kind, int buttons, int flags) {
     if (view > kControlView || !view_handler[view]) return 0;
     int action = page_view ? (right ? 2 : dbl) : dbl;
     view_handler[view](x, y, view_font(), action);
-    if ((view == kTrackView || view == kMeasureView) && v_bar.shown) do_vert_scroll_bar(0);
+    if ((view == kTrackView || view == kMeasureView) && ui::v_bar.shown) ui::do_vert_scroll_bar(0);
     return 0;
   }
   if (right) return 0;
@@ -771,11 +690,11 @@ void do_tempo_box(int x, int y, int dbl) {
   std::snprintf(text, sizeof text, "%d", store::sd.tempo);
   if (x < kTempoX + 61) {
     if (!dbl) return;
-    if (!do_get_text_flip_field(text, tempo_items, 3, 3, "Tempo:")) return;
+    if (!ui::do_get_text_flip_field(text, ui::tempo_items, 3, 3, "Tempo:")) return;
     core::cg_prtf(kTempoX, kTempoY, kPanelFg, kPanelBg, view_font(), 3, "%3s", text);
   } else {
     int up = y > kTempoY + 10;
-    if (getflip(kTempoX, kTempoY, text, tempo_items, up, view_font(), 3, 3, kPanelFg, kPanelBg,
+    if (ui::getflip(kTempoX, kTempoY, text, ui::tempo_items, up, view_font(), 3, 3, kPanelFg, kPanelBg,
                 10) < 0)
       return;
   }
@@ -788,13 +707,13 @@ void do_title_box(int dbl) {
   if (!dbl) return;
   char title[sizeof store::sd.title];
   std::snprintf(title, sizeof title, "%s", store::sd.title);
-  if (do_get_text_field(title, 32, "Sequence title: ") == 1)
+  if (ui::do_get_text_field(title, 32, "Sequence title: ") == 1)
     std::snprintf(store::sd.title, sizeof store::sd.title, "%s", title);
   core::cg_prts(kTitleX, kTitleY, kPanelFg, kPanelBg, view_font(), 32, store::sd.title);
 }
 
 void do_help() {
-  get_from_popup(800, 700, "Hotkey Help Screen", 1, help_struct, 15);
+  ui::get_from_popup(800, 700, "Hotkey Help Screen", 1, ui::help_struct, 15);
 }
 
 void help_me() {
@@ -802,50 +721,15 @@ void help_me() {
   do_help();
 }
 
-void set_view_check(int view) {
-  for (int i = 0; i < 9; ++i) choices[kWindowFirst + i].flags &= ~0x0FFF;
-  choices[kWindowFirst + view].flags |= kItemChecked;
-  toolkit::set_root_menu(&root_menu);
-}
-
-void set_print_menu(int flag) {
-  for (int item : {kPrintStaffItem, kGuessRestItem}) {
-    if (flag) {
-      choices[item].flags &= ~kItemDisabled;
-    } else {
-      choices[item].flags |= kItemDisabled;
-    }
-  }
-  toolkit::set_root_menu(&root_menu);
-}
-
-void disable_enable_menus() {
-  for (int m : {0, 1, 3, 4, 5}) pdm[m].flags ^= kItemDisabled;
-  // The menu's hot spots go on top of the stack: the bars' spots come off
-  // first and go back above them, as they were.
-  const bool horz = h_hot_left_arrow_ptr != nullptr;
-  const bool horz_asleep = horz && !(h_hot_left_arrow_ptr->flags & 1);
-  const bool vert = v_bar.pushed;
-  if (vert) pop_vert_scroll_hot_spots();
-  if (horz) pop_horz_scroll_hot_spots();
-  toolkit::set_root_menu(&root_menu);
-  if (horz) {
-    push_horz_scroll_hot_spots();
-    if (horz_asleep) disable_horz_hot_spots();
-  }
-  if (vert) push_vert_scroll_hot_spots();
-}
-
 void set_midi_thru() {
-  midi_thru_mode.store(!midi_thru_mode.load(std::memory_order_relaxed), std::memory_order_relaxed);
-  choices[kMidiThruItem].flags ^= kItemChecked;
-  toolkit::set_root_menu(&root_menu);
+  record::midi_thru_mode.store(!record::midi_thru_mode.load(std::memory_order_relaxed),
+                               std::memory_order_relaxed);
+  ui::toggle_item_check(ui::kMidiThruItem);
 }
 
 void set_auto_rewind() {
-  auto_rewind = !auto_rewind;
-  choices[kAutoRewindItem].flags ^= kItemChecked;
-  toolkit::set_root_menu(&root_menu);
+  engine::auto_rewind = !engine::auto_rewind;
+  ui::toggle_item_check(ui::kAutoRewindItem);
 }
 
-}  // namespace ui
+}  // namespace app

@@ -3,7 +3,7 @@
 #pragma once
 #include <cstdint>
 
-namespace core {
+namespace ui {
 
 extern const char* const message_error_title;    // "Error Message"
 extern const char* const message_warning_title;  // "Warning Message"
@@ -72,4 +72,4 @@ void msg_setup_file_err2();
 // (which it then selects), -1 to end.
 int msg_mpu_err();
 
-}  // namespace core
+}  // namespace ui

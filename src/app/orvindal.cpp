@@ -1,13 +1,14 @@
-#include "core/orvindal.h"
+#include "app/orvindal.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
+#include <string>
 
-#include "core/messages.h"
+#include "app/kb_mse.h"
 #include "core/routines.h"
+#include "core/screen.h"
 #include "core/setupfile.h"
 #include "edit/cut_copy.h"
 #include "edit/transfrm.h"
@@ -38,8 +39,10 @@
 #include "store/song.h"
 #include "ui/dialogs.h"
 #include "ui/get_dir.h"
+#include "ui/menubar.h"
+#include "ui/messages.h"
 #include "ui/gettext.h"
-#include "ui/kb_mse.h"
+#include "app/kb_mse.h"
 #include "ui/popup.h"
 #include "ui/scrlbars.h"
 #include "views/event.h"
@@ -51,17 +54,10 @@
 #define ORV_DATA_DIR "data"
 #endif
 
-namespace core {
+namespace app {
 
-const char* const version_num = "1.50";
-uint16_t screen_view = 0;
-
-int dflt_fh = 0, popup_fh = 0, keys_fh = 0, note_fh = 0, led_fh = 0, staff_note_fh = 0,
-    clef_fh = 0;
-
-char starting_dir[4096];
-char dir_path[4096];
-int16_t crit_err_flag = 0;
+using core::dflt_fh;
+using core::screen_view;
 
 namespace {
 
@@ -100,7 +96,7 @@ bool open_title(int* handle) {
 void show_title() {
   int pic;
   if (!open_title(&pic)) {
-    msg_no_pic_file();
+    ui::msg_no_pic_file();
     fatal_bye();
   }
   toolkit::mouse_hide_crsr();
@@ -108,7 +104,7 @@ void show_title() {
   toolkit::close_fpic(pic);
   if (!drawn) {
     toolkit::mouse_show_crsr();
-    msg_general_err("ROUTINES", 296);
+    ui::msg_general_err("ROUTINES", 296);
     fatal_bye();
   }
   toolkit::flush_event_q();
@@ -123,8 +119,8 @@ void show_title() {
 void load_palette() {
   for (int i = 0; i < 16; ++i) {
     toolkit::map_EGA_palette(i, i);
-    toolkit::set_vga_color(i, big_color_palette[i].red, big_color_palette[i].green,
-                           big_color_palette[i].blue);
+    toolkit::set_vga_color(i, core::big_color_palette[i].red, core::big_color_palette[i].green,
+                           core::big_color_palette[i].blue);
   }
 }
 
@@ -134,34 +130,34 @@ void open_fonts() {
     int* handle;
   };
   const font_slot fonts[] = {
-      {&toolkit::font_rmn1_18, &popup_fh},   {&toolkit::font_rmn1_11, &keys_fh},
-      {&toolkit::font_note20, &note_fh},     {&toolkit::font_led15_92, &led_fh},
-      {&toolkit::font_note603, &staff_note_fh}, {&toolkit::font_clefs, &clef_fh},
+      {&toolkit::font_rmn1_18, &core::popup_fh},   {&toolkit::font_rmn1_11, &core::keys_fh},
+      {&toolkit::font_note20, &core::note_fh},     {&toolkit::font_led15_92, &core::led_fh},
+      {&toolkit::font_note603, &core::staff_note_fh}, {&toolkit::font_clefs, &core::clef_fh},
   };
   for (const font_slot& f : fonts) {
     *f.handle = toolkit::open_mem_font(f.data);
     if (*f.handle == 0) {
-      msg_font_err(f.data->name);
+      ui::msg_font_err(f.data->name);
       fatal_bye();
     }
   }
-  toolkit::font_spacing(led_fh, 2);
+  toolkit::font_spacing(core::led_fh, 2);
 }
 
 // DOS's abort/retry prompt becomes a box; the failed call reports failure.
 void critical_error(bool is_disk, int) {
   if (is_disk) {
-    msg_critical_err("Critical Disk Error");
+    ui::msg_critical_err("Critical Disk Error");
   } else {
-    msg_critical_err("Critical error");
-    crit_err_flag = 1;
+    ui::msg_critical_err("Critical error");
+    core::crit_err_flag = 1;
   }
 }
 
 // The view on screen follows a new now time: the track sheet and the mixer
 // only move their scroll bar; the views drawn from the now time redraw.
 void goto_view() {
-  if (screen_view <= 1) {
+  if (screen_view == core::kTrackView || screen_view == core::kMixerView) {
     ui::update_horz_scroll_bar();
   } else {
     draw_screen();
@@ -171,17 +167,17 @@ void goto_view() {
 // What the song store asks of the screen and the message boxes.
 void install_store_report() {
   store::reporter& r = store::report;
-  r.msg_general_err = msg_general_err;
-  r.msg_debug_err = msg_debug_err;
-  r.msg_out_of_array_err = msg_out_of_array_err;
-  r.msg_got_data = msg_got_data;
-  r.msg_empty_track = msg_empty_track;
-  r.msg_same_track = msg_same_track;
-  r.msg_slide_err = msg_slide_err;
-  r.msg_load_warning = msg_load_warning;
-  r.msg_updating_data = msg_updating_data;
-  r.clear_message = clear_message;
-  r.beep_it = beep_it;
+  r.msg_general_err = ui::msg_general_err;
+  r.msg_debug_err = ui::msg_debug_err;
+  r.msg_out_of_array_err = ui::msg_out_of_array_err;
+  r.msg_got_data = ui::msg_got_data;
+  r.msg_empty_track = ui::msg_empty_track;
+  r.msg_same_track = ui::msg_same_track;
+  r.msg_slide_err = ui::msg_slide_err;
+  r.msg_load_warning = ui::msg_load_warning;
+  r.msg_updating_data = ui::msg_updating_data;
+  r.clear_message = ui::clear_message;
+  r.beep_it = core::beep_it;
   r.clear_menus = toolkit::clear_menus;
   r.undo_clear_all = edit::undo_clear_all;
   r.set_popup_defaults = edit::set_popup_defaults;
@@ -197,14 +193,16 @@ void install_store_report() {
   r.clear_track_screen = views::clear_track_screen;
   r.select_track_1 = views::select_track_1;
   r.redraw_track_row = [](int track) {
-    if (screen_view == 2)
+    if (screen_view == core::kMeasureView)
       views::redraw_measure_row(track);
     else
       views::redraw_track_row(track);
   };
   r.goto_view = goto_view;
-  r.event_view_shown = [] { return screen_view == 5; };
-  r.range_view_shown = [] { return screen_view == 5 || screen_view == 2; };
+  r.event_view_shown = [] { return screen_view == core::kEventView; };
+  r.range_view_shown = [] {
+    return screen_view == core::kEventView || screen_view == core::kMeasureView;
+  };
   r.reset_view_positions = [] {
     views::reset_event_view();
     editors::reset_piano_positions();
@@ -214,18 +212,19 @@ void install_store_report() {
   };
   r.clear_slider_screen = views::clear_slider_screen;
   r.clear_piano_selection = editors::clear_sel;
+  r.show_num_events = [](int track) { views::show_num_events(track, dflt_fh); };
 }
 
 void install_interface_report() {
-  interface::report.msg_debug_err = msg_debug_err;
-  interface::report.msg_interface_lost = msg_interface_lost;
+  interface::report.msg_debug_err = ui::msg_debug_err;
+  interface::report.msg_interface_lost = ui::msg_interface_lost;
 }
 
 // What the transport asks of the screen; the views add theirs.
 void install_engine_hooks() {
   engine::hooks.redraw_view = draw_screen;
-  engine::hooks.show_waiting = msg_waiting_for_start;
-  engine::hooks.clear_waiting = clear_message;
+  engine::hooks.show_waiting = ui::msg_waiting_for_start;
+  engine::hooks.clear_waiting = ui::clear_message;
   engine::hooks.copy_buffer_events = edit::copy_buffer_events;
   engine::hooks.follow_events = [](bool led_flag) {
     views::event_follow(led_flag);
@@ -248,6 +247,9 @@ void install_engine_hooks() {
     views::event_after_stop();
     views::clear_led_flags();  // the mixer's meters go at the stop
   };
+  engine::hooks.check_kb = check_kb;
+  engine::hooks.check_mouse_pos = check_mouse_pos;
+  engine::hooks.fatal_bye = fatal_bye;
   engine::rec_byte_handler = record::rec_byte;
 }
 
@@ -256,11 +258,18 @@ int select_file(char* path, size_t size) { return ui::dir(path, size) == 0 ? 1 :
 // The Save as dialog starts from the song's own file: its folder, its name
 // without the extension, and .KMF.
 int ask_save_as(char* path, size_t size) {
-  std::filesystem::path current(files::current_path[0] ? files::current_path : "");
-  std::string folder = current.has_parent_path() ? current.parent_path().string() : dir_path;
+  const std::string current = files::current_path;
+  const size_t slash = current.rfind('/');
+  std::string folder = core::dir_path, name = current;
+  if (slash != std::string::npos) {
+    folder = slash == 0 ? "/" : current.substr(0, slash);
+    name = current.substr(slash + 1);
+  }
+  // The name without its extension; a leading dot is part of the name.
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0 && name != "..") name.resize(dot);
   std::snprintf(ui::save_as_path, sizeof ui::save_as_path, "%s", folder.c_str());
-  std::snprintf(ui::save_as_name, sizeof ui::save_as_name, "%s",
-                current.has_stem() ? current.stem().c_str() : "");
+  std::snprintf(ui::save_as_name, sizeof ui::save_as_name, "%s", name.c_str());
   ui::save_as_kmf = 1;
   ui::save_as_mid = 0;
   toolkit::clear_menus();
@@ -275,26 +284,19 @@ int ask_save_as(char* path, size_t size) {
 
 void install_files_report() {
   files::reporter& r = files::report;
-  r.msg_smf_open_err = msg_smf_open_err;
-  r.msg_smf_format_err = msg_smf_format_err;
-  r.msg_sempte_err = msg_sempte_err;
-  r.msg_trk_mem_alloc_err = msg_trk_mem_alloc_err;
-  r.msg_smf_open_track_err = msg_smf_open_track_err;
-  r.msg_file_open_err = msg_file_open_err;
-  r.msg_file_write_err = msg_file_write_err;
-  r.msg_file_read_err = msg_file_read_err;
-  r.msg_file_exists = msg_file_exists;
-  r.msg_loading_file = msg_loading_file;
-  r.msg_saving_file = msg_saving_file;
+  r.msg_smf_open_err = ui::msg_smf_open_err;
+  r.msg_smf_format_err = ui::msg_smf_format_err;
+  r.msg_sempte_err = ui::msg_sempte_err;
+  r.msg_trk_mem_alloc_err = ui::msg_trk_mem_alloc_err;
+  r.msg_smf_open_track_err = ui::msg_smf_open_track_err;
+  r.msg_file_open_err = ui::msg_file_open_err;
+  r.msg_file_write_err = ui::msg_file_write_err;
+  r.msg_file_read_err = ui::msg_file_read_err;
+  r.msg_file_exists = ui::msg_file_exists;
+  r.msg_loading_file = ui::msg_loading_file;
+  r.msg_saving_file = ui::msg_saving_file;
   r.select_file = select_file;
   r.ask_save_as = ask_save_as;
-}
-
-// The views' area, between the status area and the menu bar.
-void clear_work_area() {
-  toolkit::mouse_hide_crsr();
-  toolkit::box(0, 227, 1279, 918, toolkit::kFill | 15);
-  toolkit::mouse_show_crsr();
 }
 
 [[noreturn]] void leave(int code) {
@@ -303,8 +305,7 @@ void clear_work_area() {
   store::free_event_array();
   edit::clear_copy_buffer();
   restore_break_handlers();
-  std::error_code ec;
-  if (starting_dir[0]) std::filesystem::current_path(starting_dir, ec);
+  if (core::starting_dir[0]) platform::dos_chdir(core::starting_dir);
   toolkit::screen(0);
   std::exit(code);
 }
@@ -313,50 +314,43 @@ void clear_work_area() {
 
 void draw_screen() {
   ui::set_print_menu(0);
-  if (screen_view > 8) {
-    msg_debug_err("Invalid case", "FILE_IO", 1190);
-    return;
-  }
   switch (screen_view) {
-    case 0:
+    case core::kTrackView:
       views::draw_track();
       break;
-    case 1:
+    case core::kMixerView:
       views::draw_slider_view();
       break;
-    case 2:
+    case core::kMeasureView:
       views::draw_measure();
       break;
-    case 3:
+    case core::kPianoView:
       editors::draw_piano_view();
       break;
-    case 4:
+    case core::kNoteView:
       editors::draw_note_view();
       break;
-    case 5:
+    case core::kEventView:
       views::draw_event();
       break;
-    case 6:
+    case core::kVelocityView:
       editors::draw_velocity_view();
       break;
-    case 7:
+    case core::kPitchBendView:
       editors::draw_pitch_bend_view();
       break;
-    case 8:
+    case core::kControlView:
       editors::draw_control_view();
       break;
     default:
-      // The other views draw themselves here as they are built; until then
-      // their area stays clear.
-      clear_work_area();
-      ui::set_view_check(screen_view);
-      break;
+      ui::msg_debug_err("Invalid case", "FILE_IO", 1190);
+      return;
   }
   engine::show_now_time();
 }
 
 void bye() {
-  if (!msg_quit()) return;
+  if (!ui::msg_quit()) return;
   interface::close_midi_interface();
   engine::clock_end();
   store::debug_check_song_struct("bye", "ROUTINES", 450);
@@ -368,7 +362,7 @@ void fatal_bye() { leave(0); }
 void main_loop_step() {
   using namespace toolkit;
   event* e = get_event(0);
-  // Hover refresh of the graphic views' read-outs joins here with those views.
+  // A pointer move refreshes the graphic views' read-outs.
   if (mouse_state.bits & 1) {
     mouse_state.bits &= ~1;
     editors::piano_mouse_moved();
@@ -379,45 +373,44 @@ void main_loop_step() {
   interface::check_interface();
   if (!e) return;
   if (e->flags == kEvKey) {
-    ui::check_kb(e->scan, e->code);
+    check_kb(e->scan, e->code);
   } else if (e->scan == kMarkMenu) {
-    ui::run_menu_command(e->code);
+    run_menu_command(e->code);
   } else if (e->scan == kMarkView) {
-    ui::check_kb(e->scan, e->code);
+    check_kb(e->scan, e->code);
   } else if ((e->flags == kEvPress && e->code == 0 && e->scan == 0) ||
              e->flags == (kEvPress | kEvDouble)) {
-    ui::check_mouse_pos(e->x, e->y, 0, e->buttons, e->flags);
+    check_mouse_pos(e->x, e->y, 0, e->buttons, e->flags);
   }
 }
 
 void run(const char* song) {
-  switch (read_setup_file()) {
+  switch (core::read_setup_file()) {
     case -1:
-      msg_setup_file_err();
+      ui::msg_setup_file_err();
       std::exit(0);
     case -2:
-      msg_setup_file_err2();
+      ui::msg_setup_file_err2();
       std::exit(0);
   }
-  std::error_code ec;
-  std::snprintf(starting_dir, sizeof starting_dir, "%s",
-                std::filesystem::current_path(ec).c_str());
+  if (platform::dos_getcwd(core::starting_dir, sizeof core::starting_dir) != 0)
+    core::starting_dir[0] = 0;
   install_break_handlers();
   if (toolkit::mouse_reset() == 0) {
-    msg_nomouse_err();
+    ui::msg_nomouse_err();
     restore_break_handlers();
     std::exit(0);
   }
-  std::snprintf(dir_path, sizeof dir_path, "%s", starting_dir);
+  std::snprintf(core::dir_path, sizeof core::dir_path, "%s", core::starting_dir);
   install_interface_report();
-  if (interface::set_up_interface() != 1 && msg_mpu_err() != 1) {
+  if (interface::set_up_interface() != 1 && ui::msg_mpu_err() != 1) {
     restore_break_handlers();
     std::exit(0);
   }
 
   dflt_fh = toolkit::set_video_mode();
   if (dflt_fh == 0) {
-    msg_video_err();
+    ui::msg_video_err();
     restore_break_handlers();
     std::exit(0);
   }
@@ -438,7 +431,7 @@ void run(const char* song) {
   install_store_report();
   install_files_report();
   if (!store::alloc_event_array()) {
-    msg_trk_mem_alloc_err();
+    ui::msg_trk_mem_alloc_err();
     fatal_bye();
   }
 
@@ -461,4 +454,4 @@ void run(const char* song) {
   for (;;) main_loop_step();
 }
 
-}  // namespace core
+}  // namespace app

@@ -1,9 +1,8 @@
-#include "core/player.h"
+#include "app/player.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 
 #include "core/setupfile.h"
@@ -18,37 +17,12 @@
 #include "store/report.h"
 #include "store/song.h"
 #include "toolkit/gfx.h"
-#include "ui/kb_mse.h"
 
-namespace core {
+namespace app {
 
 namespace {
 
 using clock_type = std::chrono::steady_clock;
-
-// Set by the signal handler, taken by the foreground between the
-// transport's polls; a lock-free atomic is all a handler may touch.
-std::atomic<int> stop_signal{0};
-static_assert(std::atomic<int>::is_always_lock_free);
-
-void on_stop_signal(int sig) {
-  stop_signal.store(sig, std::memory_order_relaxed);
-}
-
-struct saved_handlers {
-  void (*int_handler)(int);
-  void (*term_handler)(int);
-};
-
-saved_handlers catch_stop_signals() {
-  stop_signal.store(0, std::memory_order_relaxed);
-  return {std::signal(SIGINT, on_stop_signal), std::signal(SIGTERM, on_stop_signal)};
-}
-
-void restore_stop_signals(const saved_handlers& h) {
-  std::signal(SIGINT, h.int_handler == SIG_ERR ? SIG_DFL : h.int_handler);
-  std::signal(SIGTERM, h.term_handler == SIG_ERR ? SIG_DFL : h.term_handler);
-}
 
 // Any message box while the song loads means the song cannot be played:
 // each prints as it would with no screen.
@@ -118,7 +92,7 @@ void show_status(bool final_line) {
 // Each pass of the transport's loop: a break signal stops the play as the
 // Stop command would, and the status line keeps up now and then.
 void follow_events(bool) {
-  if (stop_signal.load(std::memory_order_relaxed)) engine::request_stop();
+  if (platform::stop_signal_caught()) engine::request_stop();
   auto now = clock_type::now();
   auto every = status.terminal ? std::chrono::milliseconds(250) : std::chrono::milliseconds(1000);
   if (now - status.last_shown >= every) {
@@ -132,7 +106,7 @@ void follow_events(bool) {
 int play_song(const char* song) {
   // Never a window, whatever the environment says.
   platform::video_set_headless(true);
-  switch (read_setup_file()) {
+  switch (core::read_setup_file()) {
     case -1:
       std::fprintf(
           stderr, "File not found - orviset.dat\nCheck that this file is in Orvindale directory\n");
@@ -141,16 +115,16 @@ int play_song(const char* song) {
       std::fprintf(stderr, "Error reading orviset.dat\n");
       return 1;
   }
-  saved_handlers handlers = catch_stop_signals();
+  platform::catch_stop_signals();
   int result = 1;
   if (!store::alloc_event_array()) {
     std::fprintf(stderr, "orvindale: not enough memory for the event array\n");
-    restore_stop_signals(handlers);
+    platform::restore_stop_signals();
     return 1;
   }
   if (!load_song(song)) {
     store::free_event_array();
-    restore_stop_signals(handlers);
+    platform::restore_stop_signals();
     return 1;
   }
   int font = 0;
@@ -166,13 +140,13 @@ int play_song(const char* song) {
     engine::reset_hooks();
     engine::hooks.follow_events = follow_events;
     // The end stays on the status line rather than going back to the start.
-    ui::auto_rewind = 0;
+    engine::auto_rewind = 0;
     store::now_time = 0;
 
     status.terminal = platform::stdout_is_terminal();
     status.started = status.last_shown = clock_type::now();
     status.song_seconds = song_length_seconds();
-    if (!stop_signal.load(std::memory_order_relaxed)) {
+    if (!platform::stop_signal_caught()) {
       show_status(false);
       engine::play_track(font, 1);
       show_status(true);
@@ -184,8 +158,8 @@ int play_song(const char* song) {
   engine::clock_end();
   toolkit::screen(0);
   store::free_event_array();
-  restore_stop_signals(handlers);
+  platform::restore_stop_signals();
   return result;
 }
 
-}  // namespace core
+}  // namespace app

@@ -1,4 +1,4 @@
-#include "core/messages.h"
+#include "ui/messages.h"
 
 #include <cstdio>
 #include <cstring>
@@ -15,7 +15,7 @@
 #include "ui/popup.h"
 #include "ui/scrlbars.h"
 
-namespace core {
+namespace ui {
 
 const char* const message_error_title = "Error Message";
 const char* const message_warning_title = "Warning Message";
@@ -172,7 +172,7 @@ void show_message(int width, int height, const char* text) {
   box(right + 1, bottom - 20, right + 20, top - 10, 0x9007);
   int len = static_cast<int>(std::strlen(text));
   int w = get_line_len(kDefaultFont, text, len) * 2;
-  cg_prts(640 - w / 2, 470, 0, 15, kDefaultFont, len, text);
+  core::cg_prts(640 - w / 2, 470, 0, 15, kDefaultFont, len, text);
   mouse_show_crsr();
 }
 
@@ -246,4 +246,4 @@ int msg_mpu_err() {
   return -1;
 }
 
-}  // namespace core
+}  // namespace ui

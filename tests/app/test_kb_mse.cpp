@@ -3,19 +3,22 @@
 #include <cstring>
 #include <vector>
 
-#include "core/orvindal.h"
+#include "app/orvindal.h"
+#include "core/screen.h"
 #include "core/routines.h"
 #include "engine/ctimer.h"
+#include "engine/midiplay.h"
+#include "record/rec_byte.h"
 #include "platform/input.h"
 #include "store/bufmove.h"
 #include "store/goto.h"
 #include "store/song.h"
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"
-#include "ui/kb_mse.h"
+#include "app/kb_mse.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
-#include "ui_fixture.h"
+#include "../ui/ui_fixture.h"
 #include "views/track.h"
 
 namespace {
@@ -47,10 +50,10 @@ class DispatchTest : public UiTest {
     core::screen_view = 0;
     engine::PLAY_RECORD = 0;
     beeps() = 0;
-    ui::dispatch_beep = [] { ++beeps(); };
+    app::dispatch_beep = [] { ++beeps(); };
     got().clear();
-    std::memcpy(wired, ui::view_handler, sizeof wired);
-    for (auto& h : ui::view_handler) h = recorder;
+    std::memcpy(wired, app::view_handler, sizeof wired);
+    for (auto& h : app::view_handler) h = recorder;
     set_current(1, 1);
   }
   void TearDown() override {
@@ -60,15 +63,15 @@ class DispatchTest : public UiTest {
     ui::pop_horz_scroll_hot_spots();
     ui::del_vert_scroll_bar();
     engine::PLAY_RECORD = 0;
-    std::memcpy(ui::view_handler, wired, sizeof wired);
-    ui::dispatch_beep = core::beep_it;
+    std::memcpy(app::view_handler, wired, sizeof wired);
+    app::dispatch_beep = core::beep_it;
     toolkit::set_menu_idle(nullptr);
     toolkit::set_root_menu(nullptr);
     store::free_event_array();
     UiTest::TearDown();
   }
 
-  ui::view_fn wired[9];
+  app::view_fn wired[9];
 
   static int& beeps() {
     static int n = 0;
@@ -95,12 +98,12 @@ class DispatchTest : public UiTest {
     ui::track_page_vpos = static_cast<int16_t>(track - first + 1);
   }
 
-  static void press(int k) { ui::check_kb(k >> 8, k & 0xFF); }
-  static void bar(int code) { ui::check_kb(toolkit::kMarkView, code); }
+  static void press(int k) { app::check_kb(k >> 8, k & 0xFF); }
+  static void bar(int code) { app::check_kb(toolkit::kMarkView, code); }
   // A press at a logical point, as the main loop hands it over.
   static int16_t mouse(int lx, int ly, int buttons, bool dbl = false, int kind = 0) {
     int flags = toolkit::kEvPress | (dbl ? toolkit::kEvDouble : 0);
-    return ui::check_mouse_pos(px(lx), py(ly), kind, buttons, flags);
+    return app::check_mouse_pos(px(lx), py(ly), kind, buttons, flags);
   }
 };
 
@@ -224,7 +227,7 @@ TEST_F(DispatchTest, MeasureViewStepsFromMeasureStartToMeasureStart) {
 }
 
 TEST_F(DispatchTest, KeyboardArrowsReachTheTrackSheetItself) {
-  std::memcpy(ui::view_handler, wired, sizeof wired);
+  std::memcpy(app::view_handler, wired, sizeof wired);
   views::draw_track();
   const int col = views::tv_cursor_col;
   press(kRightKey);
@@ -515,7 +518,7 @@ TEST_F(DispatchTest, TitleBoxOnlyOpensOnADoubleClick) {
 
 TEST_F(DispatchTest, InputThroughTheMainLoopReachesTheDispatcher) {
   auto run_queue = [] {
-    for (int i = 0; i < 20; ++i) core::main_loop_step();
+    for (int i = 0; i < 20; ++i) app::main_loop_step();
   };
   core::screen_view = 1;
   ui::disp_horz_scroll_bar(toolkit::kDefaultFont);
@@ -572,10 +575,10 @@ TEST_F(DispatchTest, MenuItemsRunTheirCommands) {
       {28, [] { EXPECT_EQ(core::screen_view, 8); }},
       {39,
        [] {
-         EXPECT_EQ(ui::midi_thru_mode, 0);
+         EXPECT_EQ(record::midi_thru_mode, 0);
          EXPECT_FALSE(ui::choices[39].flags & toolkit::kItemChecked);
        }},
-      {41, [] { EXPECT_EQ(ui::auto_rewind, 0); }},
+      {41, [] { EXPECT_EQ(engine::auto_rewind, 0); }},
       {46, [] { EXPECT_EQ(beeps(), 1); }},  // Guess rest is not there yet
   };
   for (const Case& c : cases) {
@@ -583,16 +586,16 @@ TEST_F(DispatchTest, MenuItemsRunTheirCommands) {
     store::now_time = 4 * store::tpm;
     store::from_time = store::thru_time = 1;
     beeps() = 0;
-    ui::run_menu_command(c.item);
+    app::run_menu_command(c.item);
     c.check();
   }
-  ui::set_midi_thru();
-  ui::set_auto_rewind();
-  EXPECT_EQ(ui::midi_thru_mode, 1);
+  app::set_midi_thru();
+  app::set_auto_rewind();
+  EXPECT_EQ(record::midi_thru_mode, 1);
   EXPECT_TRUE(ui::choices[39].flags & toolkit::kItemChecked);
   beeps() = 0;
-  ui::run_menu_command(49);
-  ui::run_menu_command(-1);
+  app::run_menu_command(49);
+  app::run_menu_command(-1);
   EXPECT_EQ(beeps(), 0);
 }
 

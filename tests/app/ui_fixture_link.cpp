@@ -1,0 +1,2 @@
+// The dialog-test fixture's one out-of-line helper, shared with the ui tests.
+#include "../ui/ui_fixture.cpp"
