@@ -394,9 +394,10 @@ void type_flip(const popup_run& r, popup_item& it) {
   core::leftj(text);
   int accepted = get_some_text(vx, y, r.corner_x, r.corner_y, text, &it);
   if (accepted == 1) {
-    if (it.flip_list && it.flip_list[0][0] != 'C') {
+    if (it.flip_list && flip_kind(it.flip_list) != flip_kind_t::choice) {
       // The number as stepping leaves it; a "-" typed is the blank value.
-      if (std::strcmp(text, "-") == 0) std::strcpy(text, it.flip_list[0][0] == 'E' ? "128" : "0");
+      if (std::strcmp(text, "-") == 0)
+        std::strcpy(text, flip_kind(it.flip_list) == flip_kind_t::number_blank_128 ? "128" : "0");
       core::rightj(text_of(it), text, w);
     } else {
       std::snprintf(text_of(it), static_cast<size_t>(w) + 1, "%s", text);
