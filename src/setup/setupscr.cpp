@@ -186,7 +186,7 @@ int value_right(const setup_field& f) {
 }
 
 bool is_choice(const setup_field& f) {
-  return f.list[0][0] == 'C';
+  return ui::flip_kind(f.list) == ui::flip_kind_t::choice;
 }
 
 void cursor_box(int field, int colour) {

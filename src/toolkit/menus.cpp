@@ -483,104 +483,136 @@ bool next_input(input* in) {
   return false;
 }
 
+// The answer of an input handler while the pull-down stays open; otherwise
+// it answers as run_pulldown does: the chosen item, or -1 to close.
+constexpr int kStayOpen = -2;
+
+// Choosing item i; a disabled item is shown but cannot be chosen.
+int choose(int i) {
+  return item_enabled(pd.menu, i) ? i : kStayOpen;
+}
+
+// Closes the open pull-down and opens menu m instead.
+int move_to_menu(int m, int sel) {
+  close_pulldown();
+  return open_pulldown(m, sel) ? kStayOpen : -1;
+}
+
+// On the bar or the pull-down, where a click keeps the menu open.
+bool on_menu(int x, int y) {
+  return y < bar_h || inside_pulldown(x, y);
+}
+
+// --- keys ---------------------------------------------------------------------
+
+void move_bar(int scan) {
+  if (pd.count <= 0) return;
+  switch (scan) {
+    case 0x48:  // Up
+      select(pd.sel <= 0 ? pd.count - 1 : pd.sel - 1);
+      break;
+    case 0x50:  // Down
+      select(pd.sel < 0 || pd.sel >= pd.count - 1 ? 0 : pd.sel + 1);
+      break;
+    case 0x47:  // Home
+      select(0);
+      break;
+    case 0x4F:  // End
+      select(pd.count - 1);
+      break;
+    default:
+      break;
+  }
+}
+
+// A key without a character: another menu's Alt key, Left and Right, or a
+// key that moves the bar.
+int pulldown_extended_key(int code, int scan) {
+  int other = menu_for_key(0, scan);
+  if (code == 0 && other >= 0) {
+    if (other == pd.menu) return -1;
+    return menu_enabled(other) ? move_to_menu(other, 0) : kStayOpen;
+  }
+  if (scan == 0x4B || scan == 0x4D) {  // Left, Right
+    int n = neighbour(pd.menu, scan == 0x4B ? -1 : 1);
+    return n != pd.menu ? move_to_menu(n, 0) : kStayOpen;
+  }
+  move_bar(scan);
+  return kStayOpen;
+}
+
+int pulldown_key(int code, int scan) {
+  if (code == 27) return -1;
+  if (code == '\r') return pd.sel >= 0 ? choose(pd.sel) : kStayOpen;
+  if (code == 0 || code == 0xE0) return pulldown_extended_key(code, scan);
+  int i = mnemonic_item(code);
+  return i >= 0 ? i : kStayOpen;
+}
+
+// --- the mouse ------------------------------------------------------------------
+
+int pulldown_press(int x, int y, bool* dragging) {
+  int over = item_at(x, y);
+  if (over >= 0) return choose(over);
+  int title = title_at(x, y);
+  if (title == pd.menu) return -1;
+  if (title >= 0) {
+    if (!menu_enabled(title)) return kStayOpen;
+    *dragging = true;
+    return move_to_menu(title, -1);
+  }
+  return on_menu(x, y) ? kStayOpen : -1;  // a click elsewhere closes the menu and goes no further
+}
+
+int pulldown_release(int x, int y, bool* dragging) {
+  if (!*dragging) return kStayOpen;
+  *dragging = false;
+  int over = item_at(x, y);
+  if (over >= 0) return choose(over);
+  return on_menu(x, y) ? kStayOpen : -1;  // a click on the title: stay open
+}
+
+// The pointer moving with or without the button: the bar follows it, and
+// over another title that menu opens.
+int pulldown_move(int x, int y, bool dragging) {
+  int over = item_at(x, y);
+  int title = title_at(x, y);
+  if (over >= 0) {
+    select(over);
+  } else if (title >= 0 && title != pd.menu && menu_enabled(title)) {
+    return move_to_menu(title, -1);
+  } else if (dragging && !inside_pulldown(x, y)) {
+    select(-1);
+  }
+  return kStayOpen;
+}
+
+int pulldown_mouse(const input& in, bool* dragging) {
+  if (in.bits & platform::kLeftPressed) return pulldown_press(in.x, in.y, dragging);
+  if (in.bits & platform::kLeftReleased) return pulldown_release(in.x, in.y, dragging);
+  return pulldown_move(in.x, in.y, *dragging);
+}
+
 // Runs the open pull-down; returns the chosen item (within the menu) and
 // leaves pd.menu on its menu, or -1 when it closed without a choice.
 int run_pulldown(bool dragging) {
-  for (;;) {
+  int answer = kStayOpen;
+  while (answer == kStayOpen) {
     input in;
     if (!next_input(&in)) continue;
-    if (in.kind == input::Quit) {
-      queue_quit_key();
-      return -1;
-    }
-    if (in.kind == input::Key) {
-      int code = in.code, scan = in.scan;
-      if (code == 27) return -1;
-      if (code == '\r') {
-        if (pd.sel >= 0 && item_enabled(pd.menu, pd.sel)) return pd.sel;
-        continue;
-      }
-      if (code == 0 || code == 0xE0) {
-        int other = menu_for_key(0, scan);
-        if (code == 0 && other >= 0) {
-          if (other == pd.menu) return -1;
-          if (menu_enabled(other)) {
-            close_pulldown();
-            if (!open_pulldown(other, 0)) return -1;
-          }
-          continue;
-        }
-        switch (scan) {
-          case 0x48:  // Up
-            if (pd.count > 0) select(pd.sel <= 0 ? pd.count - 1 : pd.sel - 1);
-            break;
-          case 0x50:  // Down
-            if (pd.count > 0) select(pd.sel < 0 || pd.sel >= pd.count - 1 ? 0 : pd.sel + 1);
-            break;
-          case 0x47:  // Home
-            if (pd.count > 0) select(0);
-            break;
-          case 0x4F:  // End
-            if (pd.count > 0) select(pd.count - 1);
-            break;
-          case 0x4B:    // Left
-          case 0x4D: {  // Right
-            int n = neighbour(pd.menu, scan == 0x4B ? -1 : 1);
-            if (n != pd.menu) {
-              close_pulldown();
-              if (!open_pulldown(n, 0)) return -1;
-            }
-            break;
-          }
-          default:
-            break;
-        }
-        continue;
-      }
-      int i = mnemonic_item(code);
-      if (i >= 0) return i;
-      continue;
-    }
-    // The mouse.
-    int x = in.x, y = in.y;
-    int over = item_at(x, y);
-    int title = title_at(x, y);
-    if (in.bits & platform::kLeftPressed) {
-      if (over >= 0) {
-        if (item_enabled(pd.menu, over)) return over;
-        continue;
-      }
-      if (title == pd.menu) return -1;
-      if (title >= 0) {
-        if (menu_enabled(title)) {
-          close_pulldown();
-          if (!open_pulldown(title, -1)) return -1;
-          dragging = true;
-        }
-        continue;
-      }
-      if (y < bar_h || inside_pulldown(x, y)) continue;
-      return -1;  // a click elsewhere closes the menu and goes no further
-    }
-    if (in.bits & platform::kLeftReleased) {
-      if (!dragging) continue;
-      dragging = false;
-      if (over >= 0) {
-        if (item_enabled(pd.menu, over)) return over;
-        continue;
-      }
-      if (y < bar_h || inside_pulldown(x, y)) continue;  // a click on the title: stay open
-      return -1;
-    }
-    if (over >= 0) {
-      select(over);
-    } else if (title >= 0 && title != pd.menu && menu_enabled(title)) {
-      close_pulldown();
-      if (!open_pulldown(title, -1)) return -1;
-    } else if (dragging && !inside_pulldown(x, y)) {
-      select(-1);
+    switch (in.kind) {
+      case input::Quit:
+        queue_quit_key();
+        return -1;
+      case input::Key:
+        answer = pulldown_key(in.code, in.scan);
+        break;
+      case input::Mouse:
+        answer = pulldown_mouse(in, &dragging);
+        break;
     }
   }
+  return answer;
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ int edit_flip_field(char* text, popup_item* item) {
   if (!item || !item->flip_list) return 1;
   int place = getplace(text, item->flip_list, item->num_choices);
   if (place < 0) return -1;
-  if (item->flip_list[0][0] == 'C') {
+  if (flip_kind(item->flip_list) == flip_kind_t::choice) {
     size_t room = item->width > 0 ? static_cast<size_t>(item->width) + 1 : 5;
     std::snprintf(text, room, "%s", item->flip_list[place]);
   }
@@ -82,7 +82,7 @@ int16_t do_get_text_flip_field(char* text, flip_list_t list, int count, int widt
   core::leftj(gen_flip_text_buf);
   int place = getplace(gen_flip_text_buf, list, count);
   if (place < 0) return 0;
-  const char* value = list[0][0] == 'C' ? list[place] : gen_flip_text_buf;
+  const char* value = flip_kind(list) == flip_kind_t::choice ? list[place] : gen_flip_text_buf;
   std::snprintf(text, static_cast<size_t>(width) + 1 > 4 ? static_cast<size_t>(width) + 1 : 4, "%s",
                 value);
   return 1;

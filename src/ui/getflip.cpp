@@ -43,14 +43,16 @@ struct note_names_init {
 
 // The blank value a "D" or "E" list shows as "-".
 int dash_value(flip_list_t list) {
-  if (list[0][0] == 'D') return 0;
-  if (list[0][0] == 'E') return 128;
+  flip_kind_t kind = flip_kind(list);
+  if (kind == flip_kind_t::number_blank_0) return 0;
+  if (kind == flip_kind_t::number_blank_128) return 128;
   return -1;
 }
 
 bool is_number_list(flip_list_t list) {
-  char t = list[0][0];
-  return t == 'N' || t == 'D' || t == 'E';
+  flip_kind_t kind = flip_kind(list);
+  return kind == flip_kind_t::number || kind == flip_kind_t::number_blank_0 ||
+         kind == flip_kind_t::number_blank_128;
 }
 
 }  // namespace
@@ -58,6 +60,21 @@ bool is_number_list(flip_list_t list) {
 char* note_table2[NOTE_TABLE_SIZE];
 // After note_table2 so that its pointers are in place before anyone reads them.
 static note_names_init init_note_names;
+
+flip_kind_t flip_kind(flip_list_t list) {
+  switch (list[0][0]) {
+    case 'N':
+      return flip_kind_t::number;
+    case 'D':
+      return flip_kind_t::number_blank_0;
+    case 'E':
+      return flip_kind_t::number_blank_128;
+    case 'C':
+      return flip_kind_t::choice;
+    default:
+      return flip_kind_t::unknown;
+  }
+}
 
 const char* flip_shown(const char* text, flip_list_t list) {
   if (!list || !is_number_list(list)) return text;
@@ -82,7 +99,7 @@ int16_t getflip(int x, int y, char* text, flip_list_t list, int up, int font, in
   if (step < 1) step = 1;
   char shown[64];
   int16_t result = 0;
-  if (list[0][0] == 'C') {
+  if (flip_kind(list) == flip_kind_t::choice) {
     int index = -1;
     for (int i = 1; i < count; ++i) {
       if (list[i] && std::strcmp(list[i], text) == 0) {
@@ -122,7 +139,7 @@ int16_t getflip(int x, int y, char* text, flip_list_t list, int up, int font, in
 
 int getplace(char* text, flip_list_t list, int count) {
   if (!list || !text) return -1;
-  if (list[0][0] == 'C') {
+  if (flip_kind(list) == flip_kind_t::choice) {
     const char* p = text;
     while (*p == ' ') ++p;
     for (int i = 1; i < count; ++i) {

@@ -9,6 +9,16 @@ namespace ui {
 // "C" (one of the texts of entries 1..count - 1).
 using flip_list_t = const char* const*;
 
+// The type of a choice list, from the letter of its entry 0.
+enum class flip_kind_t : uint8_t {
+  number,            // "N"
+  number_blank_0,    // "D"
+  number_blank_128,  // "E"
+  choice,            // "C"
+  unknown,           // any other letter
+};
+flip_kind_t flip_kind(flip_list_t list);  // list not null
+
 extern const char* const transpose_items[3];
 extern const char* const velocity_items[3];
 extern const char* const channel_items[3];

@@ -205,17 +205,26 @@ void draw_pu_box_cursor(int erase, int item, int left, int bottom) {
   toolkit::mouse_show_crsr();
 }
 
-int16_t get_from_popup(int width, int height, const char* title, int buttons, popup_item* items,
-                       int count) {
-  using namespace toolkit;
-  if (count < 0) count = 0;
-  int n = count > 0 ? count : 1;
-  std::unique_ptr<int16_t[]> saved(new (std::nothrow) int16_t[n]);
-  std::unique_ptr<char[][kTextSlot]> saved_text(new (std::nothrow) char[n][kTextSlot]);
-  if (!saved || !saved_text) {
-    ui::msg_mem_alloc_err();
-    return 0;
-  }
+namespace {
+
+// The open dialog, as its event loop and the item handlers share it.
+struct popup_run {
+  popup_item* items = nullptr;
+  int count = 0;
+  frame_rect f{};
+  // Where the typeover mark stands: the lower-right corner, 20 units in.
+  int corner_x = 0, corner_y = 0;
+  bool any_active = false;
+  int enter_text = -1;   // the first text field, entered at once
+  bool pending = false;  // ev holds an event left by the field editor
+};
+
+// What an event leaves the loop to do; `press` means ev now holds a hot-spot
+// event to be handled as if clicked.
+enum class popup_outcome { keep_open, press, close_ok, close_cancel };
+
+// Keeps the values of every item with something to edit, for Cancel.
+void save_values(popup_item* items, int count, int16_t* saved, char (*saved_text)[kTextSlot]) {
   for (int i = 0; i < count; ++i) {
     popup_item& it = items[i];
     saved[i] = -1;
@@ -225,23 +234,10 @@ int16_t get_from_popup(int width, int height, const char* title, int buttons, po
     if (it.kind == kFlipField || it.kind == kTextField)
       std::snprintf(saved_text[i], kTextSlot, "%s", text_of(it));
   }
+}
 
-  frame_rect f;
-  f.left = 640 - width / 2;
-  f.bottom = 480 - height / 2;
-  f.right = f.left + width;
-  f.top = f.bottom + height;
-  // Where the typeover mark stands: the lower-right corner, 20 units in.
-  const int corner_x = f.right - 20 - char_space, corner_y = f.bottom + 20;
-
-  mouse_hide_crsr();
-  push_video_block(logical_to_px(f.left), logical_to_py(f.top), width / 2 + 12, height / 2 + 12);
-  draw_box(f, title);
-
-  sleep_all_hot_spots();
-  int spots_before = hot_spot_count();
-
-  // Buttons.
+void draw_buttons(const frame_rect& f, int buttons) {
+  using namespace toolkit;
   const char* widest = buttons == 1 ? "OK" : "CANCEL";
   int bw = text_width(widest) + 80;
   int by1 = f.bottom + 30, by2 = by1 + 60;
@@ -253,209 +249,284 @@ int16_t get_from_popup(int width, int height, const char* title, int buttons, po
     make_popup_hot_spot(690, by1, 690 + bw, by2, kCancelCode);
   }
   mouse_set_crsr(logical_to_px(okx1 + bw / 2), logical_to_py((by1 + by2) / 2));
+}
+
+void draw_popup_item(popup_run& r, int i) {
+  popup_item& it = r.items[i];
+  int x = r.f.left + it.x, y = r.f.bottom + it.y;
+  int len = static_cast<int>(std::strlen(it.label));
+  if (is_active(it) && !it.data) return;  // nothing to edit: not shown
+  switch (it.kind) {
+    case kCheckBox:
+      draw_check(r.f, it);
+      core::cg_prts(x + 60, y, 0, kDialogBg, kFont, len, it.label);
+      make_popup_hot_spot(x, y, x + 20, y + 20, it.id);
+      break;
+    case kRadio:
+      draw_radio(r.f, it, value_of(it) == 1);
+      core::cg_prts(x + 60, y, 0, kDialogBg, kFont, len, it.label);
+      make_popup_hot_spot(x, y, x + 20, y + 20, it.id);
+      break;
+    case kFlipField:
+      draw_popup_plus_minus(x, y, kFont, shown_text(it), field_width(it), it.label,
+                            (static_cast<int32_t>(it.id) << 16) | (it.gap & 0xFFFF));
+      break;
+    case kTextField:
+      draw_popup_text(x, y, kFont, text_of(it), it.label, field_width(it), it.id);
+      if (r.enter_text < 0) r.enter_text = i;
+      break;
+    case kLabel:
+    case kMessageLine:
+      core::cg_prts(x, y, 0, kDialogBg, kFont, len, it.label);
+      break;
+    default:
+      break;
+  }
+  if (is_active(it)) r.any_active = true;
+}
+
+void set_focus(const popup_run& r, int i) {
+  draw_pu_box_cursor(1, popup_focus, r.f.left, r.f.bottom);
+  popup_focus = i;
+  draw_pu_box_cursor(0, popup_focus, r.f.left, r.f.bottom);
+}
+
+// Makes ev the dialog's hot-spot event of `code`, as a click would.
+void make_press(int code) {
+  ev = toolkit::event{};
+  ev.code = static_cast<uint8_t>(code);
+  ev.scan = toolkit::kMarkDialog;
+  ev.flags = toolkit::kEvPress;
+}
+
+// Puts the next event into ev; false when there is none yet.
+bool next_popup_event(popup_run& r) {
+  if (r.enter_text >= 0) {
+    make_press(r.items[r.enter_text].id);
+    r.enter_text = -1;
+  } else if (r.pending) {
+    r.pending = false;
+  } else {
+    popup_idle();
+    toolkit::event* e = toolkit::get_event(1);
+    if (!e) return false;
+    ev = *e;
+  }
+  return true;
+}
+
+// --- keys ---------------------------------------------------------------------
+
+// Tab (dir 1) and Shift-Tab (dir -1): the next item with something to edit;
+// a text field is entered as if clicked.
+popup_outcome popup_key_tab(popup_run& r, int dir) {
+  if (!r.any_active || r.count == 0) return popup_outcome::keep_open;
+  int i = popup_focus;
+  for (int k = 0; k < r.count; ++k) {
+    i = (i + dir + r.count) % r.count;
+    if (is_active(r.items[i]) && r.items[i].data) break;
+  }
+  set_focus(r, i);
+  if (r.items[i].kind != kTextField) return popup_outcome::keep_open;
+  make_press(r.items[i].id);
+  return popup_outcome::press;
+}
+
+// Space on a check box or radio, "+" and "-" on a flip field: a click on the
+// item or on its up or down arrow.
+popup_outcome popup_key_step(popup_run& r, int key) {
+  const popup_item& it = r.items[popup_focus];
+  int code = -1;
+  if (key == ' ' && (it.kind == kCheckBox || it.kind == kRadio)) {
+    code = it.id;
+  } else if (key == '+' && it.kind == kFlipField) {
+    code = it.id + 50;
+  } else if (key == '-' && it.kind == kFlipField) {
+    code = it.id;
+  }
+  make_press(code < 0 ? 0 : code);
+  return code < 0 ? popup_outcome::keep_open : popup_outcome::press;
+}
+
+popup_outcome popup_key(popup_run& r) {
+  int key = ev.code ? ev.code : ev.scan * 256;
+  if (key == '\t' || key == 0x0F00) return popup_key_tab(r, key == '\t' ? 1 : -1);
+  if (key == '\r') return popup_outcome::close_ok;
+  if (key == 27) return popup_outcome::close_cancel;
+  if ((key == ' ' || key == '+' || key == '-') && r.any_active && popup_focus < r.count)
+    return popup_key_step(r, key);
+  return popup_outcome::keep_open;
+}
+
+// --- hot spots, by item kind ----------------------------------------------------
+
+void popup_press_check_box(const popup_run& r, popup_item& it) {
+  value_of(it) = value_of(it) == 1 ? 0 : 1;
+  draw_x(r.f.left + it.x, r.f.bottom + it.y, value_of(it) == 1 ? 0 : 1);
+}
+
+void popup_press_radio(const popup_run& r, popup_item& it) {
+  if (value_of(it) == 1) return;
+  for (int k = 0; k < r.count; ++k) {
+    popup_item& other = r.items[k];
+    if (other.kind == kRadio && other.data && other.group == it.group && value_of(other) == 1) {
+      value_of(other) = 0;
+      draw_radio(r.f, other, 0);
+    }
+  }
+  value_of(it) = 1;
+  draw_radio(r.f, it, 1);
+}
+
+void step_flip(const popup_run& r, popup_item& it, int up) {
+  int vx = r.f.left + it.x + popup_value_offset(it);
+  getflip(vx, r.f.bottom + it.y, text_of(it), it.flip_list, up, kFont, it.num_choices,
+          field_width(it), 0, kDialogBg, it.shift_step);
+}
+
+// Typed entry into a flip field's value; leaves the ending event in ev.
+void type_flip(const popup_run& r, popup_item& it) {
+  using namespace toolkit;
+  int w = field_width(it);
+  int vx = r.f.left + it.x + popup_value_offset(it), y = r.f.bottom + it.y;
+  char text[kTextSlot];
+  std::snprintf(text, sizeof text, "%s", shown_text(it));
+  core::leftj(text);
+  int accepted = get_some_text(vx, y, r.corner_x, r.corner_y, text, &it);
+  if (accepted == 1) {
+    if (it.flip_list && flip_kind(it.flip_list) != flip_kind_t::choice) {
+      // The number as stepping leaves it; a "-" typed is the blank value.
+      if (std::strcmp(text, "-") == 0)
+        std::strcpy(text, flip_kind(it.flip_list) == flip_kind_t::number_blank_128 ? "128" : "0");
+      core::rightj(text_of(it), text, w);
+    } else {
+      std::snprintf(text_of(it), static_cast<size_t>(w) + 1, "%s", text);
+    }
+  }
+  char shown[kTextSlot];
+  core::rightj(shown, shown_text(it), w);
+  mouse_hide_crsr();
+  box(vx - 4, y - 4, vx + w * char_space, y + 22, kFill | kDialogBg);
+  mouse_show_crsr();
+  core::cg_prts(vx, y, 0, kDialogBg, kFont, w, shown);
+}
+
+// part: 0 the down arrow, 1 the value, 2 the up arrow.
+void popup_press_flip(popup_run& r, popup_item& it, int part) {
+  using namespace toolkit;
+  if (part != 1) {
+    step_flip(r, it, part == 2);
+    return;
+  }
+  if (!(ev.flags & kEvDouble)) return;
+  coor_pt pt{};
+  pt.sx = ev.x;
+  pt.sy = ev.y;
+  convert_coor_pt(&pt, kScreenToLogical);
+  // A double click on the arrows steps, like any click there.
+  int ax = r.f.left + it.x + popup_value_offset(it) + popup_arrows_offset(field_width(it));
+  if (pt.lx >= ax) return;
+  type_flip(r, it);
+  r.pending = true;
+}
+
+void popup_press_text(popup_run& r, popup_item& it) {
+  get_some_text(r.f.left + it.x + popup_value_offset(it), r.f.bottom + it.y, r.corner_x,
+                r.corner_y, text_of(it), &it);
+  r.pending = true;
+}
+
+popup_outcome popup_press(popup_run& r) {
+  if (ev.scan != toolkit::kMarkDialog || !(ev.flags & toolkit::kEvPress))
+    return popup_outcome::keep_open;
+  if (ev.code == kOkCode) return popup_outcome::close_ok;
+  if (ev.code == kCancelCode) return popup_outcome::close_cancel;
+  int code = ev.code;
+  int part = 0;  // 0 the item (or a down arrow), 1 a flip value, 2 an up arrow
+  int i = code - 100;
+  if (code >= 130 && code < 150) {
+    part = 1;
+    i = code - 130;
+  } else if (code >= 150 && code < 170) {
+    part = 2;
+    i = code - 150;
+  }
+  if (i < 0 || i >= r.count || !r.items[i].data) return popup_outcome::keep_open;
+  popup_item& it = r.items[i];
+  set_focus(r, i);
+  switch (it.kind) {
+    case kCheckBox:
+      popup_press_check_box(r, it);
+      break;
+    case kRadio:
+      popup_press_radio(r, it);
+      break;
+    case kFlipField:
+      popup_press_flip(r, it, part);
+      break;
+    case kTextField:
+      popup_press_text(r, it);
+      break;
+    default:
+      break;
+  }
+  return popup_outcome::keep_open;
+}
+
+popup_outcome popup_event(popup_run& r) {
+  if (ev.flags == toolkit::kEvKey) {
+    popup_outcome o = popup_key(r);
+    if (o != popup_outcome::press) return o;
+  }
+  return popup_press(r);
+}
+
+}  // namespace
+
+int16_t get_from_popup(int width, int height, const char* title, int buttons, popup_item* items,
+                       int count) {
+  using namespace toolkit;
+  if (count < 0) count = 0;
+  int n = count > 0 ? count : 1;
+  std::unique_ptr<int16_t[]> saved(new (std::nothrow) int16_t[n]);
+  std::unique_ptr<char[][kTextSlot]> saved_text(new (std::nothrow) char[n][kTextSlot]);
+  if (!saved || !saved_text) {
+    ui::msg_mem_alloc_err();
+    return 0;
+  }
+  save_values(items, count, saved.get(), saved_text.get());
+
+  popup_run r;
+  r.items = items;
+  r.count = count;
+  frame_rect& f = r.f;
+  f.left = 640 - width / 2;
+  f.bottom = 480 - height / 2;
+  f.right = f.left + width;
+  f.top = f.bottom + height;
+  r.corner_x = f.right - 20 - char_space;
+  r.corner_y = f.bottom + 20;
+
+  mouse_hide_crsr();
+  push_video_block(logical_to_px(f.left), logical_to_py(f.top), width / 2 + 12, height / 2 + 12);
+  draw_box(f, title);
+
+  sleep_all_hot_spots();
+  int spots_before = hot_spot_count();
+  draw_buttons(f, buttons);
 
   popup_item* outer_items = open_items;
   int outer_focus = popup_focus;
   open_items = items;
-  bool any_active = false;
-  int enter_text = -1;
-  for (int i = 0; i < count; ++i) {
-    popup_item& it = items[i];
-    int x = f.left + it.x, y = f.bottom + it.y;
-    int len = static_cast<int>(std::strlen(it.label));
-    if (is_active(it) && !it.data) continue;  // nothing to edit: not shown
-    switch (it.kind) {
-      case kCheckBox:
-        draw_check(f, it);
-        core::cg_prts(x + 60, y, 0, kDialogBg, kFont, len, it.label);
-        make_popup_hot_spot(x, y, x + 20, y + 20, it.id);
-        break;
-      case kRadio:
-        draw_radio(f, it, value_of(it) == 1);
-        core::cg_prts(x + 60, y, 0, kDialogBg, kFont, len, it.label);
-        make_popup_hot_spot(x, y, x + 20, y + 20, it.id);
-        break;
-      case kFlipField:
-        draw_popup_plus_minus(x, y, kFont, shown_text(it), field_width(it), it.label,
-                              (static_cast<int32_t>(it.id) << 16) | (it.gap & 0xFFFF));
-        break;
-      case kTextField:
-        draw_popup_text(x, y, kFont, text_of(it), it.label, field_width(it), it.id);
-        if (enter_text < 0) enter_text = i;
-        break;
-      case kLabel:
-      case kMessageLine:
-        core::cg_prts(x, y, 0, kDialogBg, kFont, len, it.label);
-        break;
-      default:
-        break;
-    }
-    if (is_active(it)) any_active = true;
-  }
+  for (int i = 0; i < count; ++i) draw_popup_item(r, i);
   popup_focus = 0;
   mouse_show_crsr();
 
-  auto set_focus = [&](int i) {
-    draw_pu_box_cursor(1, popup_focus, f.left, f.bottom);
-    popup_focus = i;
-    draw_pu_box_cursor(0, popup_focus, f.left, f.bottom);
-  };
-  auto step_flip = [&](popup_item& it, int up) {
-    int vx = f.left + it.x + popup_value_offset(it);
-    getflip(vx, f.bottom + it.y, text_of(it), it.flip_list, up, kFont, it.num_choices,
-            field_width(it), 0, kDialogBg, it.shift_step);
-  };
-  // Typed entry into a flip field's value; leaves the ending event in ev.
-  auto type_flip = [&](popup_item& it) {
-    int w = field_width(it);
-    int vx = f.left + it.x + popup_value_offset(it), y = f.bottom + it.y;
-    char text[kTextSlot];
-    std::snprintf(text, sizeof text, "%s", shown_text(it));
-    core::leftj(text);
-    int accepted = get_some_text(vx, y, corner_x, corner_y, text, &it);
-    if (accepted == 1) {
-      if (it.flip_list && it.flip_list[0][0] != 'C') {
-        // The number as stepping leaves it; a "-" typed is the blank value.
-        if (std::strcmp(text, "-") == 0) std::strcpy(text, it.flip_list[0][0] == 'E' ? "128" : "0");
-        core::rightj(text_of(it), text, w);
-      } else {
-        std::snprintf(text_of(it), static_cast<size_t>(w) + 1, "%s", text);
-      }
-    }
-    char shown[kTextSlot];
-    core::rightj(shown, shown_text(it), w);
-    mouse_hide_crsr();
-    box(vx - 4, y - 4, vx + w * char_space, y + 22, kFill | kDialogBg);
-    mouse_show_crsr();
-    core::cg_prts(vx, y, 0, kDialogBg, kFont, w, shown);
-  };
-
-  int16_t result = 0;
-  bool pending = false;  // ev holds an event left by the field editor
-  for (;;) {
-    if (enter_text >= 0) {
-      ev = event{};
-      ev.code = static_cast<uint8_t>(items[enter_text].id);
-      ev.scan = kMarkDialog;
-      ev.flags = kEvPress;
-      enter_text = -1;
-    } else if (pending) {
-      pending = false;
-    } else {
-      popup_idle();
-      event* e = get_event(1);
-      if (!e) continue;
-      ev = *e;
-    }
-
-    if (ev.flags == kEvKey) {
-      int key = ev.code ? ev.code : ev.scan * 256;
-      bool tab = key == '\t', back_tab = key == 0x0F00;
-      if (tab || back_tab) {
-        if (!any_active || count == 0) continue;
-        int i = popup_focus;
-        for (int k = 0; k < count; ++k) {
-          i = (i + (tab ? 1 : -1) + count) % count;
-          if (is_active(items[i]) && items[i].data) break;
-        }
-        set_focus(i);
-        if (items[i].kind != kTextField) continue;
-        ev = event{};
-        ev.code = static_cast<uint8_t>(items[i].id);
-        ev.scan = kMarkDialog;
-        ev.flags = kEvPress;
-        // Falls through to the hot-spot handling below.
-      } else if (key == '\r') {
-        result = 1;
-        break;
-      } else if (key == 27) {
-        restore(items, count, saved.get(), saved_text.get());
-        result = 0;
-        break;
-      } else if ((key == ' ' || key == '+' || key == '-') && any_active && popup_focus < count) {
-        popup_item& it = items[popup_focus];
-        ev = event{};
-        ev.scan = kMarkDialog;
-        ev.flags = kEvPress;
-        if (key == ' ' && (it.kind == kCheckBox || it.kind == kRadio)) {
-          ev.code = static_cast<uint8_t>(it.id);
-        } else if (key == '+' && it.kind == kFlipField) {
-          ev.code = static_cast<uint8_t>(it.id + 50);
-        } else if (key == '-' && it.kind == kFlipField) {
-          ev.code = static_cast<uint8_t>(it.id);
-        } else {
-          continue;
-        }
-      } else {
-        continue;
-      }
-    }
-
-    if (ev.scan != kMarkDialog || !(ev.flags & kEvPress)) continue;
-    if (ev.code == kOkCode) {
-      result = 1;
-      break;
-    }
-    if (ev.code == kCancelCode) {
-      restore(items, count, saved.get(), saved_text.get());
-      result = 0;
-      break;
-    }
-    int code = ev.code;
-    int part = 0;  // 0 the item (or a down arrow), 1 a flip value, 2 an up arrow
-    int i = code - 100;
-    if (code >= 130 && code < 150) {
-      part = 1;
-      i = code - 130;
-    } else if (code >= 150 && code < 170) {
-      part = 2;
-      i = code - 150;
-    }
-    if (i < 0 || i >= count || !items[i].data) continue;
-    popup_item& it = items[i];
-    set_focus(i);
-    switch (it.kind) {
-      case kCheckBox:
-        value_of(it) = value_of(it) == 1 ? 0 : 1;
-        draw_x(f.left + it.x, f.bottom + it.y, value_of(it) == 1 ? 0 : 1);
-        break;
-      case kRadio:
-        if (value_of(it) == 1) break;
-        for (int k = 0; k < count; ++k) {
-          popup_item& other = items[k];
-          if (other.kind == kRadio && other.data && other.group == it.group &&
-              value_of(other) == 1) {
-            value_of(other) = 0;
-            draw_radio(f, other, 0);
-          }
-        }
-        value_of(it) = 1;
-        draw_radio(f, it, 1);
-        break;
-      case kFlipField:
-        if (part == 1) {
-          if (!(ev.flags & kEvDouble)) break;
-          coor_pt pt{};
-          pt.sx = ev.x;
-          pt.sy = ev.y;
-          convert_coor_pt(&pt, kScreenToLogical);
-          int ax = f.left + it.x + popup_value_offset(it) + popup_arrows_offset(field_width(it));
-          if (pt.lx >= ax) break;
-          type_flip(it);
-          pending = true;
-        } else {
-          step_flip(it, part == 2);
-        }
-        break;
-      case kTextField:
-        get_some_text(f.left + it.x + popup_value_offset(it), f.bottom + it.y, corner_x, corner_y,
-                      text_of(it), &it);
-        pending = true;
-        break;
-      default:
-        break;
-    }
-  }
+  popup_outcome outcome = popup_outcome::keep_open;
+  while (outcome == popup_outcome::keep_open)
+    if (next_popup_event(r)) outcome = popup_event(r);
+  if (outcome == popup_outcome::close_cancel)
+    restore(items, count, saved.get(), saved_text.get());
 
   wake_hot_spots();
   pop_hot_spots(hot_spot_count() - spots_before);
@@ -464,7 +535,7 @@ int16_t get_from_popup(int width, int height, const char* title, int buttons, po
   mouse_show_crsr();
   open_items = outer_items;
   popup_focus = outer_focus;
-  return result;
+  return outcome == popup_outcome::close_ok ? 1 : 0;
 }
 
 }  // namespace ui

@@ -122,6 +122,22 @@ TEST_F(GetflipTest, EditFlipFieldTakesListValuesAndSpellsChoicesAsTheListDoes) {
   EXPECT_EQ(edit_flip_field(text, &chan), -1);
 }
 
+TEST_F(GetflipTest, KindFollowsTheTypeLetterOfEachList) {
+  static const char* const other_items[3] = {"X", "0", "9"};
+  struct Case {
+    flip_list_t list;
+    flip_kind_t kind;
+  } cases[] = {
+      {transpose_items, flip_kind_t::number},        {channel_items, flip_kind_t::number_blank_0},
+      {patch_items, flip_kind_t::number_blank_0},    {bank_items, flip_kind_t::number_blank_128},
+      {note_table2, flip_kind_t::choice},            {other_items, flip_kind_t::unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.list[0]);
+    EXPECT_EQ(flip_kind(c.list), c.kind);
+  }
+}
+
 TEST_F(GetflipTest, NoteNamesRunFromCMinus2ToG8) {
   EXPECT_STREQ(note_table2[0], "C");
   EXPECT_STREQ(note_table2[1], "C-2");
