@@ -1,9 +1,7 @@
 #include "views/slider.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "core/messages.h"
 #include "core/orvindal.h"
