@@ -1,12 +1,11 @@
 #include "core/routines.h"
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "platform/bios.h"
+#include "platform/clock.h"
 #include "platform/irq.h"
 #include "store/song.h"
 #include "toolkit/events.h"
@@ -127,7 +126,7 @@ void delay2(uint32_t n) {
   uint32_t start = get_clock();
   // Unsigned difference: correct across the carry out of the low word and
   // across the wrap of the whole count.
-  while (get_clock() - start < n) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  while (get_clock() - start < n) platform::sleep_ms(2);
 }
 
 void beep_it() {

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "interface/intrface.h"
+#include "platform/dos.h"
 
 namespace core {
 
@@ -64,7 +65,7 @@ int read_setup_stream(std::FILE* file) {
 }
 
 int read_setup_file() {
-  std::FILE* file = std::fopen(kSetupFileName, "r");
+  std::FILE* file = platform::dos_fopen(kSetupFileName, "r");
   if (!file) return -1;
   int result = read_setup_stream(file);
   std::fclose(file);
@@ -124,7 +125,7 @@ int save_setup_stream(std::FILE* file) {
 }
 
 int save_setup_file() {
-  std::FILE* file = std::fopen(kSetupFileName, "w");
+  std::FILE* file = platform::dos_fopen(kSetupFileName, "w");
   if (!file) return -1;
   int result = save_setup_stream(file);
   if (std::fclose(file) != 0) result = -1;

@@ -1,7 +1,5 @@
 #include "edit/cut_copy.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -112,8 +110,11 @@ int note_number(const char* text) {
   while (*text == ' ') ++text;
   size_t len = std::strlen(text);
   while (len && text[len - 1] == ' ') --len;
+  auto same_letter = [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  };
   auto same = [&](const char* name) {
-    return name && std::strlen(name) == len && strncasecmp(name, text, len) == 0;
+    return name && std::strlen(name) == len && std::equal(name, name + len, text, same_letter);
   };
   for (int n = 0; n < 128; ++n)
     if (same(ui::note_table2[n + 1]) || same(engine::note_table2[n + 1])) return n;

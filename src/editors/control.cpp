@@ -1,12 +1,10 @@
 #include "editors/control.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "ui/messages.h"
 #include "core/screen.h"

@@ -2,11 +2,9 @@
 // or replace records by ramps, the "Del" strip, the controller chooser,
 // zoom and the time keys.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "ui/messages.h"
 #include "core/screen.h"

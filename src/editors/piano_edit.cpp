@@ -1,10 +1,8 @@
 // The piano roll's editing: clicks that insert, delete, drag and edit
 // notes, the zoom, pitch and time keys, and the two note-length dialogs.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <thread>
 
 #include "ui/messages.h"
 #include "core/routines.h"

@@ -1,11 +1,10 @@
 #include "engine/getdelay.h"
 
-#include <chrono>
 #include <climits>
-#include <thread>
 
 #include "engine/ctimer.h"
 #include "platform/bios.h"
+#include "platform/clock.h"
 
 namespace engine {
 
@@ -179,8 +178,7 @@ void send_off_stack() {
     // before the rest, as it would have at its time.
     send_midi_event();
     uint32_t start = platform::bios_ticks();
-    while (platform::bios_ticks() == start)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    while (platform::bios_ticks() == start) platform::sleep_ms(1);
   }
   for (int i = 0; i < kOffStackSize && off_stack[i].time != store::kEmptySlotTime; ++i) {
     send_byte(off_stack[i].status);

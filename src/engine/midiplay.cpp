@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "ui/messages.h"
 #include "core/routines.h"
@@ -12,6 +11,7 @@
 #include "interface/intrface.h"
 #include "engine/sequart.h"
 #include "platform/bios.h"
+#include "platform/clock.h"
 #include "platform/irq.h"
 #include "store/goto.h"
 #include "store/song.h"
@@ -45,13 +45,13 @@ bool wait_for(F flag) {
   auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
   while (!flag()) {
     if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    platform::sleep_us(200);
   }
   return true;
 }
 
 void idle() {
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  platform::sleep_ms(1);
 }
 
 play_hooks default_hooks() {

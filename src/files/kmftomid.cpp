@@ -1,9 +1,5 @@
 #include "files/kmftomid.h"
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +7,7 @@
 #include <vector>
 
 #include "files/report.h"
+#include "platform/simd.h"
 #include "store/report.h"
 
 namespace files {
@@ -144,34 +141,6 @@ struct off_stack {
   }
 };
 
-#ifdef __SSE2__
-// The last eight slots of the run with `time` and `msg` put in place, when
-// no more than seven lie after that place (tm[tail - 8] < time).
-ORV_INLINE void insert_in_last_eight(uint32_t* tm, uint16_t* pl, uint32_t tail, uint32_t time, uint16_t msg) {
-  tm[tail] = 0xFFFFFFFF;  // a slot after the run: the new one goes before it
-  // Unsigned x >= time as a signed compare with time - 1 (time is never 0).
-  const __m128i bias = _mm_set1_epi32(INT32_MIN);
-  const __m128i before = _mm_set1_epi32(int32_t((time - 1) ^ 0x80000000u));
-  auto at_or_after = [&](__m128i v) { return _mm_cmpgt_epi32(_mm_xor_si128(v, bias), before); };
-  auto pick = [](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
-  auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
-  // Slot k becomes: the one below it if that one is at or after time, else
-  // the new one if slot k itself is, else slot k as it was.
-  __m128i below0 = load(tm + tail - 8), below1 = load(tm + tail - 4);
-  __m128i own0 = load(tm + tail - 7), own1 = load(tm + tail - 3);
-  __m128i up0 = at_or_after(below0), up1 = at_or_after(below1);
-  __m128i here0 = at_or_after(own0), here1 = at_or_after(own1);
-  const __m128i t = _mm_set1_epi32(int32_t(time));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(tm + tail - 7), pick(up0, below0, pick(here0, t, own0)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(tm + tail - 3), pick(up1, below1, pick(here1, t, own1)));
-  __m128i up = _mm_packs_epi32(up0, up1), here = _mm_packs_epi32(here0, here1);
-  __m128i below = load(pl + tail - 8), own = load(pl + tail - 7);
-  const __m128i m = _mm_set1_epi16(int16_t(msg));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(pl + tail - 7), pick(up, below, pick(here, m, own)));
-}
-
-#endif
-
 // Stored before the first pending note-off of equal or later time. A failed
 // allocation loses the note-off: that note stays on in the file.
 ORV_INLINE void save_note_off(off_stack& s, uint32_t time, uint16_t msg) {
@@ -197,12 +166,10 @@ ORV_INLINE void save_note_off(off_stack& s, uint32_t time, uint16_t msg) {
   uint32_t* tm = s.q.tm;
   uint16_t* pl = s.q.pl;
   uint32_t i = s.q.tail++;
-#ifdef __SSE2__
   if (tm[i - 8] < time) [[likely]] {
-    insert_in_last_eight(tm, pl, i, time, msg);
+    platform::sorted_insert_last8(tm, pl, i, time, msg);
     return;
   }
-#endif
   while (tm[i - 1] >= time) {  // the zeros below the run stop it
     tm[i] = tm[i - 1];
     pl[i] = pl[i - 1];

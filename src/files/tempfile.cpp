@@ -2,8 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "platform/dos.h"
 
@@ -13,8 +11,7 @@ int open_temp(temp_file& t, const char* path) {
   t = temp_file{};
   std::string host(path);
   platform::to_host_path(host.data());
-  std::error_code ec;
-  if (host.empty() || host.back() == '/' || std::filesystem::is_directory(host, ec)) return -1;
+  if (host.empty() || host.back() == '/' || platform::dos_is_directory(host.c_str())) return -1;
   size_t slash = host.rfind('/');
   std::string dir = slash == std::string::npos ? std::string() : host.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
@@ -43,7 +40,7 @@ void temp_write(temp_file& t, const void* data, size_t n) {
 void abandon_temp(temp_file& t) {
   if (t.f) platform::dos_fclose(t.f);
   t.f = nullptr;
-  if (!t.temp.empty()) std::remove(t.temp.c_str());
+  if (!t.temp.empty()) platform::dos_remove(t.temp.c_str());
   t.temp.clear();
 }
 
@@ -53,7 +50,7 @@ int commit_temp(temp_file& t) {
   FILE* f = t.f;
   t.f = nullptr;
   if (platform::dos_fclose(f) != 0) ok = false;
-  if (ok && std::rename(t.temp.c_str(), t.target.c_str()) == 0) {
+  if (ok && platform::dos_rename(t.temp.c_str(), t.target.c_str()) == 0) {
     t.temp.clear();
     return 1;
   }

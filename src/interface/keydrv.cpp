@@ -4,11 +4,10 @@
 // those instead of queueing them. The speed compensation is kept for the
 // box's sake; the line to it loses no time here.
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 #include "interface/vendor.h"
 #include "platform/bios.h"
+#include "platform/clock.h"
 #include "platform/irq.h"
 
 namespace interface {
@@ -123,8 +122,7 @@ void dlymidi(int ticks) {
   if (ticks <= 0) ticks = 1;
   if (ticks > 63) ticks = 63;
   uint32_t start = bios_ticks();
-  while (bios_ticks() - start < uint32_t(ticks))
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (bios_ticks() - start < uint32_t(ticks)) sleep_ms(1);
 }
 
 void tsmidi(int r) {

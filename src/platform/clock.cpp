@@ -2,6 +2,9 @@
 
 #include <time.h>
 
+#include <chrono>
+#include <thread>
+
 namespace platform {
 
 int64_t monotonic_ns() {
@@ -19,5 +22,8 @@ int64_t start_ns() {
 }  // namespace
 
 int64_t ns_since_start() { return monotonic_ns() - start_ns(); }
+
+void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void sleep_us(int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
 
 }  // namespace platform

@@ -10,4 +10,9 @@ int64_t monotonic_ns();
 // it as the program's own time.
 int64_t ns_since_start();
 
+// Gives the processor away for at least that long: the foreground's
+// polling loops wait here between looks at a flag or the clock.
+void sleep_ms(int ms);
+void sleep_us(int us);
+
 }  // namespace platform

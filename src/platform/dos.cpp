@@ -259,6 +259,24 @@ int dos_unlink(const char* path) {
   return 0;
 }
 
+int dos_rename(const char* from, const char* to) {
+  char f[kMaxPath], t[kMaxPath];
+  if (!host_path(from, f) || !host_path(to, t)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  return std::rename(f, t) == 0 ? 0 : -1;
+}
+
+int dos_remove(const char* path) {
+  char p[kMaxPath];
+  if (!host_path(path, p)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  return std::remove(p) == 0 ? 0 : -1;
+}
+
 FILE* dos_fopen(const char* path, const char* mode) {
   // The printer ports are DOS devices: their stream reports write failures
   // through the hook itself.
@@ -362,6 +380,12 @@ int dos_chdir(const char* path) {
 
 int dos_getcwd(char* buf, size_t size) {
   return ::getcwd(buf, size) ? 0 : -1;
+}
+
+bool dos_is_directory(const char* path) {
+  char p[kMaxPath];
+  struct stat st;
+  return host_path(path, p) && stat(p, &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 const char* home_directory() {

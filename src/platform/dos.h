@@ -34,6 +34,13 @@ long dos_seek(int fd, long offset, int whence);              // new position
 int dos_close(int fd);
 int dos_unlink(const char* path);
 
+// Renaming a file (over any file of the new name) and removing one, as
+// rename() and remove() do: 0, or -1 with errno set. Neither goes through
+// the hook: they are the last steps of a save, whose failure the caller
+// reports by itself.
+int dos_rename(const char* from, const char* to);
+int dos_remove(const char* path);
+
 // The same for stdio streams (text files, printers). dos_fwrite and
 // dos_fread return the items transferred like fwrite/fread; a short count
 // from an error has gone through the hook. dos_fclose reports a failed
@@ -89,6 +96,9 @@ bool dos_wildcard_match(const char* pattern, const char* name);
 void to_host_path(char* path);
 int dos_chdir(const char* path);         // 0 or -1
 int dos_getcwd(char* buf, size_t size);  // 0 or -1 (too long, gone)
+// Whether path names a directory (or a link to one); false when it cannot
+// be looked at.
+bool dos_is_directory(const char* path);
 // The user's home directory ($HOME, else the password entry, else "/").
 const char* home_directory();
 

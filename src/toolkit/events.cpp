@@ -20,11 +20,10 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "platform/bios.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/video.h"
 #include "toolkit/menus.h"
@@ -235,7 +234,7 @@ event* get_event(int mode) {
   for (;;) {
     if (halted) {
       // get_event(1) loops are not written to expect this; do not let them spin.
-      if (mode == 1) std::this_thread::sleep_for(std::chrono::milliseconds(kIdleWaitMs));
+      if (mode == 1) platform::sleep_ms(kIdleWaitMs);
       return nullptr;
     }
     while (ring_count == 0 && pump_one(0)) {
@@ -374,7 +373,7 @@ bool drag_step(bool* moved) {
     mouse_state.bits &= ~1;
     const bool held = (mouse_state.buttons & 1) != 0;
     if (*moved || !held) return held;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    platform::sleep_ms(5);
     button_press_info info;
     mouse_get_button_press_info(0, &info);
   }

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/dos.h"
 #include "platform/video.h"
 #include "toolkit/gfx.h"
 #include "toolkit/picture.h"
@@ -121,7 +122,7 @@ bool decode_pcx(const uint8_t* data, size_t size, pcx_image* out) {
 
 int open_fpic(const char* name, int /*mode*/) {
   if (!name) return 0;
-  std::FILE* f = std::fopen(name, "rb");
+  std::FILE* f = platform::dos_fopen(name, "rb");
   if (!f) return 0;
   std::vector<uint8_t> data;
   bool ok = std::fseek(f, 0, SEEK_END) == 0;

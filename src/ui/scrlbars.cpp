@@ -1,12 +1,11 @@
 #include "ui/scrlbars.h"
 
 #include <algorithm>
-#include <chrono>
-#include <thread>
 
 #include "ui/messages.h"
 #include "core/screen.h"
 #include "core/routines.h"
+#include "platform/clock.h"
 #include "store/goto.h"
 #include "store/report.h"
 #include "store/song.h"
@@ -84,7 +83,7 @@ bool drag_step(bool* moved) {
     mouse_state.bits &= ~1;
     bool held = (mouse_state.buttons & 1) != 0;
     if (*moved || !held) return held;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    platform::sleep_ms(5);
     button_press_info info;
     mouse_get_button_press_info(0, &info);
   }

@@ -1,10 +1,8 @@
 #include "views/measure.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "core/screen.h"
 #include "core/routines.h"

@@ -1,9 +1,7 @@
 #include "views/slider.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "ui/messages.h"
 #include "core/screen.h"

@@ -228,6 +228,33 @@ TEST_F(Critical, DiskFilesRoundTrip) {
   EXPECT_EQ(seen.calls, 0);
 }
 
+TEST_F(Critical, RenameRemoveAndDirectoryTestTakeBackslashesAndStayQuiet) {
+  fs::create_directory_symlink(dir_ + "/demos", dir_ + "/link");
+  struct Case {
+    const char* name;
+    bool dir;
+  };
+  for (Case c : {Case{"\\demos", true}, Case{"/link", true}, Case{"/SONG.MID", false},
+                 Case{"/missing", false}, Case{"/SONG.MID/x", false}})
+    EXPECT_EQ(dos_is_directory((dir_ + c.name).c_str()), c.dir) << c.name;
+
+  // Over an existing file, as a save replaces its target.
+  EXPECT_EQ(dos_rename((dir_ + "\\sang.kmf").c_str(), (dir_ + "\\other.Mid").c_str()), 0);
+  EXPECT_FALSE(fs::exists(dir_ + "/sang.kmf"));
+  EXPECT_EQ(fs::file_size(dir_ + "/other.Mid"), 5u);
+  EXPECT_EQ(dos_remove((dir_ + "\\other.Mid").c_str()), 0);
+  EXPECT_FALSE(fs::exists(dir_ + "/other.Mid"));
+
+  EXPECT_EQ(dos_rename((dir_ + "/missing").c_str(), (dir_ + "/x").c_str()), -1);
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(dos_remove((dir_ + "/missing").c_str()), -1);
+  EXPECT_EQ(errno, ENOENT);
+  std::string too_long(kMaxPath, 'a');
+  EXPECT_EQ(dos_rename(too_long.c_str(), (dir_ + "/x").c_str()), -1);
+  EXPECT_EQ(errno, ENAMETOOLONG);
+  EXPECT_EQ(seen.calls, 0);
+}
+
 // Runs run_shell() in a child that has no controlling terminal and, if
 // given, makes `tty` its terminal first. Returns the child's exit code.
 int shell_in_child(const char* tty, int master) {
