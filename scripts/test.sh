@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds and runs every test: the release build, AddressSanitizer with
-# UndefinedBehaviorSanitizer, ThreadSanitizer, then a short run of each
-# fuzz target.
+# Checks the layers of the source folders, then builds and runs every test:
+# the release build, AddressSanitizer with UndefinedBehaviorSanitizer,
+# ThreadSanitizer, then a short run of each fuzz target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+python3 scripts/check-layers.py
 presets=(${ORV_PRESETS:-release asan tsan})
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-2}
 for p in "${presets[@]}"; do
