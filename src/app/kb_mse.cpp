@@ -52,7 +52,7 @@ using core::kVelocityView;
 using ui::kMenuItems;
 
 command_fn menu_commands[kMenuItems] = {};
-view_fn view_handler[9] = {};
+view_fn view_handler[core::kViewCount] = {};
 void (*dispatch_beep)() = core::beep_it;
 
 namespace {
@@ -110,8 +110,7 @@ void save_song_as() {
   files::do_save_as();
 }
 
-// Commands wired so far; the others join as their parts of the program are
-// built.
+// The menu items' commands; an item without one beeps.
 struct wiring {
   wiring() {
     menu_commands[0] = store::new_seq;
@@ -187,7 +186,7 @@ void run_menu_command(int index) {
 namespace {
 
 // Keys that mean the same in every view. `refused`: while the transport
-// runs the key only beeps. A null command beeps too: it is not there yet.
+// runs the key only beeps, as does a key without a command.
 struct global_key {
   int key;
   bool refused;
@@ -277,7 +276,7 @@ int bar_key(int code, int view) {
 }
 
 void to_view(int key) {
-  view_fn f = view_handler[core::screen_view < 9 ? core::screen_view : 0];
+  view_fn f = view_handler[core::screen_view < core::kViewCount ? core::screen_view : 0];
   if (f) f(0, 0, view_font(), key);
 }
 

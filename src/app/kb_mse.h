@@ -2,11 +2,12 @@
 #pragma once
 #include <cstdint>
 
+#include "core/screen.h"
 #include "ui/menubar.h"
 
 namespace app {
 
-// One command per menu item; an entry not yet wired is null.
+// One command per menu item; an item without one (null) beeps.
 using command_fn = void (*)();
 extern command_fn menu_commands[ui::kMenuItems];
 
@@ -33,7 +34,7 @@ void do_help();
 // click), a key gives x = y = 0 and the key's code (at least 0x0D). Null
 // for a view that takes nothing.
 using view_fn = void (*)(int x, int y, int font, int action);
-extern view_fn view_handler[9];
+extern view_fn view_handler[core::kViewCount];
 
 // Every beep of the dispatcher goes through here.
 extern void (*dispatch_beep)();

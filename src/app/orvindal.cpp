@@ -437,8 +437,8 @@ void run(const char* song) {
 
   install_engine_hooks();
   engine::disp_bottom_stuff(dflt_fh);
-  screen_view = 0;
-  ui::set_view_check(0);
+  screen_view = core::kTrackView;
+  ui::set_view_check(core::kTrackView);
   engine::clock_init();
   engine::PLAY_RECORD = 0;
   engine::METRO = 0;

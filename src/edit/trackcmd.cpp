@@ -29,7 +29,6 @@ constexpr int kLastTrack = store::kNumTracks - 1;
 constexpr int kLastFirstTrack = store::kNumTracks - ui::tracks_per_page;
 
 // Views with a key-dependent or velocity-showing tool area.
-enum : uint16_t { kPianoView = 3, kNoteView = 4, kEventView = 5 };
 
 int track_in(const char* text) {
   return std::clamp(std::atoi(text), 1, kLastTrack);
@@ -95,8 +94,8 @@ void do_key_sig() {
   store::sd.key_sig = int16_t(7 - chosen);
   follow_key_in_dialogs();
   engine::disp_key_and_meter();
-  if (core::screen_view == kPianoView || core::screen_view == kNoteView ||
-      core::screen_view == kEventView)
+  if (core::screen_view == core::kPianoView || core::screen_view == core::kNoteView ||
+      core::screen_view == core::kEventView)
     store::report.draw_screen();
 }
 
@@ -126,7 +125,7 @@ void do_set_velocity_default() {
   if (ui::get_from_popup(500, 300, "Default Velocity", 2, ui::set_dflt_vel_struct, 1) != 1) return;
   default_velocity = int16_t(std::clamp(std::atoi(ui::dflt_vel_text), 1, 127));
   // The piano roll and the notation view show it in their tool bars.
-  if (core::screen_view == kPianoView || core::screen_view == kNoteView)
+  if (core::screen_view == core::kPianoView || core::screen_view == core::kNoteView)
     store::report.draw_screen();
 }
 

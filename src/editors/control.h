@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/screen.h"
 #include "store/song.h"
 
 namespace editors {
@@ -18,9 +19,9 @@ inline constexpr int gv_step = 4;
 inline constexpr float gv_pb_scale = 0.032f;
 inline constexpr int kGraphColour = 4;
 
-inline constexpr int kVelocityView = 6;
-inline constexpr int kPitchBendView = 7;
-inline constexpr int kControlView = 8;
+using core::kControlView;
+using core::kPitchBendView;
+using core::kVelocityView;
 // The controller number that stands for pitch bend in do_controller_view.
 inline constexpr int kPitchBend = 128;
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/screen.h"
 #include "editors/piano.h"
 #include "store/song.h"
 
@@ -17,7 +18,7 @@ inline constexpr int nv_grid_top = 777;
 inline constexpr int nv_step = 10;
 inline constexpr int nv_grid_width = 1088;
 inline constexpr int icon_bottom2 = 796;
-inline constexpr int kNoteView = 4;
+using core::kNoteView;
 
 // Note types of the staff: notes, rests, a length that needs a tie, and
 // the formatter's chord heads.

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "core/screen.h"
 #include "editors/piano.h"
 #include "store/song.h"
 #include "toolkit/events.h"
@@ -10,7 +11,7 @@
 namespace editors::pv {
 
 inline constexpr const char* kModule = "PIANO";
-inline constexpr int kPianoView = 3;
+using core::kPianoView;
 inline constexpr int kOverview = 4;
 inline constexpr int kMiddleY = 889;  // divides the tool bar's label and value rows
 inline constexpr int kLabelY = 895, kValueY = 865;

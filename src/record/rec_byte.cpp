@@ -261,7 +261,7 @@ void close_take() {
 }
 
 int check_for_real_data() {
-  if (core::screen_view == 1 && slider_events && slider_array_count > 0) return 0;
+  if (core::screen_view == core::kMixerView && slider_events && slider_array_count > 0) return 0;
   if (!recbuff) return -1;
   for (uint32_t i = 0; i + 1 <= tracksize && recbuff[i] != 0xFC; ++i) {
     if (recbuff[i] == 0xF8) continue;

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+#include "core/screen.h"
 #include "ui/scrlbars.h"
 
 namespace ui {
@@ -79,7 +80,7 @@ toolkit::menu_dim_rec root_bdim = {};
 toolkit::menu_def root_menu = {&menu, &selections, &root_bdim};
 
 void set_view_check(int view) {
-  for (int i = 0; i < 9; ++i) choices[kWindowFirst + i].flags &= ~0x0FFF;
+  for (int i = 0; i < core::kViewCount; ++i) choices[kWindowFirst + i].flags &= ~0x0FFF;
   choices[kWindowFirst + view].flags |= kItemChecked;
   toolkit::set_root_menu(&root_menu);
 }

@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kModule = "SCRLBARS";
 constexpr uint16_t kPatternWord = 0x900B;  // scroll_pat in colour 11
-constexpr int kPianoView = 3;
 
 // Horizontal bar.
 constexpr int kHx1 = 0, kHx2 = 1279, kHy1 = 200, kHy2 = 226;
@@ -340,7 +339,7 @@ float piano_scale = 5.0f;
 namespace {
 
 bool in_piano_roll() {
-  return core::screen_view == kPianoView;
+  return core::screen_view == core::kPianoView;
 }
 
 int16_t track_slide_top(int base) {

@@ -757,8 +757,8 @@ void draw_event() {
   const int f = font();
   toolkit::clear_menus();
   ui::set_print_menu(0);
-  ui::set_view_check(5);
-  core::screen_view = 5;
+  ui::set_view_check(core::kEventView);
+  core::screen_view = core::kEventView;
   fill_note_table();
   evf.f[kEvKind].num_choices = MEVENT_TABLE_SIZE;
   evf.f[kEvData1].num_choices = 129;
@@ -904,14 +904,14 @@ void do_event_view(int x, int y, int f, int action) {
 }
 
 void event_follow(bool /*led_flag*/) {
-  if (core::screen_view != 5 || !has_data()) return;
+  if (core::screen_view != core::kEventView || !has_data()) return;
   if (!engine::check_did_event_occur(current())) return;
   store::now_time += engine::get_main_time();
   event_after_stop();
 }
 
 void event_after_stop() {
-  if (core::screen_view != 5 || !has_data()) return;
+  if (core::screen_view != core::kEventView || !has_data()) return;
   const int f = font();
   for (int n = 1; n <= kEventLines; ++n) {
     const event_line_ref& r = evt[n - 1];

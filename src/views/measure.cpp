@@ -369,12 +369,12 @@ void disp_measure_left_side() {
 void draw_measure() {
   // A redraw of the view on screen follows the now time with the pointer;
   // coming from another view keeps the pointer's column.
-  const bool follow = core::screen_view == 2;
+  const bool follow = core::screen_view == core::kMeasureView;
   const int f = font();
   toolkit::clear_menus();
   ui::set_print_menu(0);
-  ui::set_view_check(2);
-  core::screen_view = 2;
+  ui::set_view_check(core::kMeasureView);
+  core::screen_view = core::kMeasureView;
   draw_measure_scrn(f);
   disp_measure_left_side();
   place_at_now(follow);
@@ -383,7 +383,7 @@ void draw_measure() {
 }
 
 void measure_follow_beat(int /*beat_in_measure*/, bool new_measure) {
-  if (core::screen_view != 2 || !new_measure) return;
+  if (core::screen_view != core::kMeasureView || !new_measure) return;
   const int old_x = mv_cur_xpos;
   const int32_t old_first = first_mv_measure;
   place_at_now(true);
@@ -403,7 +403,7 @@ void reset_measure_positions() {
 }
 
 void redraw_measure_row(int track) {
-  if (core::screen_view != 2) return;
+  if (core::screen_view != core::kMeasureView) return;
   int row = track >= 1 && track < store::kNumTracks ? row_of(track) : 0;
   if (!row) return;
   draw_one_mv_track(track, row_ypos(row));

@@ -62,7 +62,7 @@ int font() {
 }
 
 bool shown() {
-  return core::screen_view == 1;
+  return core::screen_view == core::kMixerView;
 }
 
 int16_t& knob_field(store::channel_strip& s, int kind) {
@@ -307,8 +307,8 @@ void draw_slider_scrn() {
 void draw_slider_view() {
   toolkit::clear_menus();
   ui::set_print_menu(0);
-  ui::set_view_check(1);
-  core::screen_view = 1;
+  ui::set_view_check(core::kMixerView);
+  core::screen_view = core::kMixerView;
   draw_slider_scrn();
 }
 

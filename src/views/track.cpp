@@ -345,8 +345,8 @@ void disp_track_data() {
 void draw_track() {
   toolkit::clear_menus();
   ui::set_print_menu(0);
-  ui::set_view_check(0);
-  core::screen_view = 0;
+  ui::set_view_check(core::kTrackView);
+  core::screen_view = core::kTrackView;
   draw_track_scrn(font());
   disp_track_data();
 }
@@ -517,12 +517,12 @@ void select_track_1() {
 }
 
 void show_num_events(int track, int /*font*/) {
-  if (core::screen_view != 0 || track < 1 || track >= store::kNumTracks) return;
+  if (core::screen_view != core::kTrackView || track < 1 || track >= store::kNumTracks) return;
   if (int row = row_of(track)) show_events(track, row_ypos(row));
 }
 
 void redraw_track_row(int track) {
-  if (core::screen_view != 0) {
+  if (core::screen_view != core::kTrackView) {
     store::report.draw_screen();
     return;
   }
