@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "ui/messages.h"
-#include "core/screen.h"
 #include "edit/undo.h"
 #include "engine/routine2.h"
 #include "engine/sequart.h"

@@ -28,8 +28,6 @@ constexpr int kLastTrack = store::kNumTracks - 1;
 // The highest first row that still fills the page.
 constexpr int kLastFirstTrack = store::kNumTracks - ui::tracks_per_page;
 
-// Views with a key-dependent or velocity-showing tool area.
-
 int track_in(const char* text) {
   return std::clamp(std::atoi(text), 1, kLastTrack);
 }
