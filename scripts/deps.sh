@@ -3,7 +3,7 @@
 # Idempotent: installs only what is missing.
 set -euo pipefail
 pkgs=(
-  cmake ninja-build g++ clang pkg-config python3
+  cmake ninja-build g++ clang clang-format pkg-config python3 git
   libsdl2-dev librtmidi-dev libfluidsynth-dev fluid-soundfont-gm zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   netpbm xvfb xauth xdotool x11-utils imagemagick rt-tests

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Formats the C++ sources with clang-format (.clang-format at the root).
+# With --check it changes nothing and fails when a file is not formatted.
+# The generated fonts stay as their generator wrote them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+mapfile -t files < <(git ls-files '*.cpp' '*.h' | grep -v '^src/toolkit/fonts/')
+if [ "${1:-}" = "--check" ]; then
+  clang-format --dry-run --Werror "${files[@]}"
+  echo "format: ${#files[@]} files formatted"
+else
+  clang-format -i "${files[@]}"
+fi
