@@ -29,6 +29,7 @@
 
 namespace editors {
 
+using namespace graphic;
 using store::event_rec;
 using store::sd;
 using toolkit::kFill;
@@ -58,17 +59,8 @@ namespace cv {
 int pointer_x = 0;
 bool pointer_fresh = true;
 
-int text_font() {
-  return core::dflt_fh ? core::dflt_fh : toolkit::kDefaultFont;
-}
-int note_font() {
-  return core::note_fh ? core::note_fh : toolkit::kDefaultFont;
-}
 int measure_ticks() {
   return store::tpm ? store::tpm : 480;
-}
-int numerator() {
-  return sd.numerator > 0 ? sd.numerator : 4;
 }
 const zt_rec& zoom() {
   return zt[std::clamp<int>(control_zoom_factor, 0, 6)];
@@ -133,13 +125,6 @@ int selector_index(int controller) {
   for (int i = 1; i < kControllerChoices; ++i)
     if (std::atoi(controller_items[i]) == controller) return i;
   return -1;
-}
-
-void pointer_logical(int* x, int* y) {
-  toolkit::coor_pt p{toolkit::mouse_state.x, toolkit::mouse_state.y, 0, 0};
-  toolkit::convert_coor_pt(&p, toolkit::kScreenToLogical);
-  *x = p.lx;
-  *y = p.ly;
 }
 
 // The readout of a logical point; nothing off the graph's height.

@@ -27,19 +27,12 @@
 namespace editors {
 
 using namespace cv;
+using namespace graphic;
 using store::event_rec;
 using store::sd;
 using toolkit::kFill;
 
 namespace {
-
-enum : int {
-  kKeyLeft = 0x4B00,
-  kKeyRight = 0x4D00,
-  kKeyEnd = 0x4F00,
-  kKeyCtrlLeft = 0x7300,
-  kKeyCtrlRight = 0x7400,
-};
 
 // The graph and the strip under a rubber line or box: saved while it
 // follows the mouse, put back to erase it.
@@ -260,6 +253,14 @@ void to_end() {
   show_at_now();
 }
 
+void from_slider() {
+  ui::do_hscroll_slide();
+  place_pointer(int64_t(store::now_time / measure_ticks()));
+  show_at_now();
+}
+
+const time_moves kTimeMoves{step_measures, to_end, from_slider};
+
 void zoom_to(int factor) {
   factor = std::clamp(factor, 0, 6);
   if (factor == control_zoom_factor) return;
@@ -325,8 +326,6 @@ void do_velocity_view(int x, int y) {
   }
 }
 
-static void move_key(int key);
-
 void do_control_key(int key) {
   switch (key) {
     case '[':
@@ -337,46 +336,21 @@ void do_control_key(int key) {
       break;
     default:
       // The transport owns the now time while it runs.
-      if (!engine::transport_running()) move_key(key);
+      if (!engine::transport_running()) time_key(key, kTimeMoves);
       break;
   }
 }
 
-static void move_key(int key) {
-  switch (key) {
-    case kKeyRight:
-      step_measures(1);
-      break;
-    case kKeyLeft:
-      step_measures(-1);
-      break;
-    case kKeyCtrlRight:
-      step_measures(10);
-      break;
-    case kKeyCtrlLeft:
-      step_measures(-10);
-      break;
-    case kKeyEnd:
-      to_end();
-      break;
-    case ui::kHSlider:
-      ui::do_hscroll_slide();
-      place_pointer(int64_t(store::now_time / measure_ticks()));
-      show_at_now();
-      break;
-    default:
-      break;
-  }
-}
-
-void control_view_handler(int x, int y, int /*font*/, int action) {
-  if (action >= 0x0D) {
-    do_control_key(action);
-  } else if (core::screen_view == kVelocityView) {
+static void do_graph_click(int x, int y, int /*double_click*/) {
+  if (core::screen_view == kVelocityView) {
     do_velocity_view(x, y);
   } else {
     do_controller_view(x, y, view_controller());
   }
+}
+
+void control_view_handler(int x, int y, int /*font*/, int action) {
+  handle_action(x, y, action, do_control_key, do_graph_click);
 }
 
 }  // namespace editors

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "editors/control.h"
+#include "editors/graphic.h"
 #include "store/song.h"
 #include "toolkit/events.h"
 
@@ -21,7 +22,6 @@ inline constexpr int kSelectorX = 1050, kSelectorY = 880;
 // Every drawing sequence runs with the mouse pointer hidden.
 using toolkit::hidden_pointer;
 
-int text_font();
 int measure_ticks();
 const zt_rec& zoom();
 store::track_rec* current();
@@ -32,7 +32,6 @@ bool is_kind(const store::event_rec& r, int controller);
 int view_controller();
 // The choice of controller_items holding a controller number, or -1.
 int selector_index(int controller);
-void pointer_logical(int* x, int* y);
 // The readout of a logical point; nothing off the graph's height.
 void readout_at(int x, int y, bool pitch_bend);
 void find_start_values();

@@ -8,6 +8,7 @@
 #include "core/screen.h"
 #include "core/routines.h"
 #include "edit/undo.h"
+#include "editors/graphic.h"
 #include "editors/piano_impl.h"
 #include "engine/ctimer.h"
 #include "engine/routine2.h"
@@ -26,6 +27,7 @@
 
 namespace editors {
 
+using namespace graphic;
 using store::event_rec;
 using store::sd;
 using toolkit::kFill;
@@ -73,16 +75,9 @@ constexpr int kSharpBass[7] = {53, 48, 55, 50, 45, 52, 47};
 // Glyphs of the icons in the tool font; icon 4 depends on the key.
 constexpr char kIconGlyph[kIcons] = {11, 12, 18, 16, 13, 15, 8, 1, 2, 3, 4, 5, 20, 21, 22, 23, 24};
 
-bool icon_lit[kIcons];
 int16_t pointer_x = -1;
 int own_staff_fh = 0, own_clef_fh = 0;
 
-int text_font() {
-  return core::dflt_fh ? core::dflt_fh : toolkit::kDefaultFont;
-}
-int tool_font() {
-  return core::note_fh ? core::note_fh : toolkit::kDefaultFont;
-}
 // The staff and clef fonts open on first use when the program has not.
 int staff_font() {
   if (core::staff_note_fh) return core::staff_note_fh;
@@ -95,9 +90,6 @@ int clef_font() {
   return own_clef_fh;
 }
 
-int numerator() {
-  return sd.numerator > 0 ? sd.numerator : 4;
-}
 int tpb() {
   return store::tpb ? store::tpb : 120;
 }
@@ -165,32 +157,18 @@ bool is_shown_note(const event_rec& r) {
   return (r.status & 0xF0) == 0x90 && r.data1 >= 21 && r.data1 <= 108;
 }
 
-void show_overflow(bool over) {
-  core::cg_prts(kMarkX, kMarkY, 0, 15, text_font(), 1, over ? "." : " ");
-}
-
-int first_free() {
-  for (int i = 0; i < kSelSize; ++i)
-    if (sel[i].x1 == 0) return i;
-  return kSelSize;
-}
+using pv::show_overflow;
 
 // ---- tool bar ----
 
-int icon_left(int icon) {
-  return icon < 12 ? kIconX + kIconW * icon : kRow2X + kIconW * (icon - 12);
+char icon_glyph(int icon) {
+  return char(find_nv_icon_num(icon));
 }
-int icon_bottom_of(int icon) {
-  return icon < 12 ? icon_bottom : icon_bottom2;
-}
-
-void draw_icon(int icon, bool lit) {
-  hidden_pointer h;
-  const int x = icon_left(icon), y = icon_bottom_of(icon);
-  toolkit::box(x + 1, y + 1, x + kIconW - 1, y + 61, kFill | (lit ? kPvGrey : 15));
-  glyph_at(x + 21, y + 12, 0, tool_font(), char(find_nv_icon_num(icon)));
-  icon_lit[icon] = lit;
-}
+bool icon_should_be_lit(int icon);
+// Twelve icons in the top row, the five rests in a second row below its
+// right end.
+tool_icons icons(kIconW, 21, {kIconX, icon_bottom, 12}, {kRow2X, icon_bottom2, 5}, icon_glyph,
+                 icon_should_be_lit);
 
 bool icon_should_be_lit(int icon) {
   switch (icon) {
@@ -210,13 +188,6 @@ bool icon_should_be_lit(int icon) {
       return nt.nv_dot != 0;
     default:
       return (NV_MODE == 1 || NV_MODE == 3) && nt.nv_tool == icon;
-  }
-}
-
-void refresh_icons() {
-  for (int i = 0; i < kIcons; ++i) {
-    const bool lit = icon_should_be_lit(i);
-    if (lit != icon_lit[i]) draw_icon(i, lit);
   }
 }
 
@@ -244,22 +215,14 @@ void nv_draw_icon_menu() {
     toolkit::draw_line(80, icon_bottom, 80, kMiddleY, 0);
     for (int x : {150, 340, 480, 570}) toolkit::draw_line(x, icon_bottom, x, icon_top, 0);
     toolkit::draw_line(0, kMiddleY, 570, kMiddleY, 0);
-    for (int k = 0; k <= 12; ++k)
-      toolkit::draw_line(kIconX + kIconW * k, icon_bottom, kIconX + kIconW * k, icon_top, 0);
-    for (int k = 0; k <= 5; ++k)
-      toolkit::draw_line(kRow2X + kIconW * k, icon_bottom2, kRow2X + kIconW * k, icon_bottom, 0);
+    icons.draw_dividers();
     toolkit::draw_line(kRow2X, icon_bottom2, 1279, icon_bottom2, 0);
   }
-  core::cg_prts(50, kLabelY, 0, 15, f, 4, "Note");
-  core::cg_prts(10, kValueY, 0, 15, f, 4, "  C3");
-  core::cg_prts(95, kValueY, 0, 15, f, 3, " 60");
-  core::cg_prts(210, kLabelY, 0, 15, f, 4, "Time");
-  core::cg_prts(160, kValueY, 0, 15, f, 11, "0001:01:000");
-  core::cg_prts(350, kLabelY, 0, 15, f, 8, "Duration");
+  draw_note_labels(f);
   core::cg_prts(380, kValueY, 0, 15, f, 4, "   0");
   core::cg_prts(500, kLabelY, 0, 15, f, 3, "Vel");
   core::cg_prtf(500, kValueY, 0, 15, f, 3, "%03d", int(nt.nv_velocity));
-  for (int i = 0; i < kIcons; ++i) draw_icon(i, icon_should_be_lit(i));
+  icons.draw_all();
 }
 
 // ---- drawing ----
@@ -462,7 +425,7 @@ int nv_stem_down(int note) {
 
 bool update_nv_scrn_strct(int x, int y, const sel_rec& info) {
   show_overflow(false);
-  const int i = first_free();
+  const int i = pv::first_free_sel();
   if (i >= kSelSize) {
     show_overflow(true);
     return false;
@@ -737,11 +700,11 @@ void clear_staff() {
 
 void disp_nv_beat_pointer(int beat) {
   if (pointer_x >= 0) {
-    glyph_at(pointer_x, kPointerY, 15, tool_font(), 30);
+    glyph_at(pointer_x, kPointerY, 15, note_font(), 30);
     grid_lines_between(pointer_x - 2, pointer_x + 24, nv_grid_bottom, kPointerY + 40);
   }
   pointer_x = int16_t(pointer_x_of(beat));
-  glyph_at(pointer_x, kPointerY, 0, tool_font(), 30);
+  glyph_at(pointer_x, kPointerY, 0, note_font(), 30);
 }
 
 void disp_note_data(int32_t first_beat, const event_rec* page_hint) {
@@ -884,7 +847,7 @@ void nv_set_icon(int icon) {
       if (NV_MODE != 3) NV_MODE = 1;
       break;
   }
-  refresh_icons();
+  icons.refresh();
   show_duration_value();
 }
 
@@ -913,28 +876,20 @@ bool nv_readout_at(int x, int y, int font) {
 
 void disp_nv_note_values(int font) {
   int x, y;
-  pv::pointer_logical(&x, &y);
+  pointer_logical(&x, &y);
   nv_readout_at(x, y, font);
 }
 
 void note_mouse_moved() {
   if (core::screen_view != kNoteView || NV_MODE == 3) return;
   int x, y;
-  pv::pointer_logical(&x, &y);
+  pointer_logical(&x, &y);
   if (y >= nv_grid_bottom && y <= nv_grid_top) disp_nv_note_values(text_font());
 }
 
 // ---- editing ----
 
 namespace {
-
-enum : int {
-  kLeft = 0x4B00,
-  kRight = 0x4D00,
-  kEnd = 0x4F00,
-  kCtrlLeft = 0x7300,
-  kCtrlRight = 0x7400,
-};
 
 bool is_rest_type(int type) {
   return type >= kWholeRest && type <= kSixteenthRest;
@@ -967,18 +922,6 @@ event_rec* find_record(const sel_rec& s, int line) {
   return nullptr;
 }
 
-event_rec* insert_point(uint32_t time) {
-  store::track_rec* t = current();
-  event_rec* p = t->start_td;
-  while (p != t->end_td && p->time < time) ++p;
-  return p;
-}
-
-bool save_undo(const char* name) {
-  if (edit::undo_copy_all(0) == 0) return false;
-  edit::set_undo_menu(name);
-  return true;
-}
 
 void erase_entry(const sel_rec& s) {
   nv_draw_note(s.x1, s.y1, s.stem_dir, s, 15, 2);
@@ -1025,21 +968,7 @@ void insert_at(int x, int y) {
     r.data1 = uint8_t(pitch);
     r.data2 = uint8_t(nt.nv_velocity);
   }
-  event_rec* at;
-  if (!current()->start_td) {
-    if (store::create_new_track(track) != 0) return;
-    edit::undo_clear_all();
-    edit::undo_delete_track_num[track] = 1;
-    edit::set_undo_menu("INSERT");
-    at = current()->end_td;
-  } else {
-    if (!save_undo("INSERT")) return;
-    at = insert_point(r.time);
-  }
-  if (store::insert_event(at, &r, track) == -1) {
-    store::find_highest_time();
-    return;
-  }
+  if (!insert_record(r)) return;
   store::find_highest_time();
   draw_note_view2();
   engine::show_used();
@@ -1071,15 +1000,7 @@ void note_data(int i) {
   sel_rec& s = sel[i];
   event_rec* p = find_record(s, 1060);
   if (!p) return;
-  store::track_rec* t = current();
-  const uint32_t end = p->time + uint32_t(duration);
-  if (end > t->highest_time) {
-    t->end_td->time = end;
-    t->highest_time = end;
-  }
-  if (end > sd.highest_time) sd.highest_time = end;
-  p->duration = uint16_t(duration);
-  p->data2 = uint8_t(velocity);
+  set_note_data(*current(), p, duration, velocity);
   s.duration = s.whole_duration = uint16_t(duration);
   s.velocity = uint8_t(velocity);
   draw_note_view2();
@@ -1114,7 +1035,7 @@ void drag_entry(int i, int x, int y) {
     held = toolkit::drag_step(&moved);
     if (!moved) continue;
     int mx, my;
-    pv::pointer_logical(&mx, &my);
+    pointer_logical(&mx, &my);
     my = std::clamp(my, nv_grid_bottom, nv_grid_top);
     mx = std::clamp<int>(mx, nv_gridxstart, nv_grid_right);
     if (s.nv_type == kWholeRest) mx = whole_rest_x(mx);
@@ -1147,7 +1068,8 @@ void drag_entry(int i, int x, int y) {
       r.data1 = uint8_t(nt.nv_cur_note);
     }
   }
-  const int failed = store::insert_event(insert_point(r.time), &r, store::current_track);
+  const int failed =
+      store::insert_event(insert_point(*current(), r.time), &r, store::current_track);
   toolkit::flush_event_q();
   if (failed != -1) {
     sel[i].time = r.time;
@@ -1213,6 +1135,22 @@ void step_beats(int beats) {
   show_page_at_now();
 }
 
+void to_end() {
+  store::track_rec* t = current();
+  if (!t || !t->start_td || t->num_events <= 1) return;
+  store::now_time = t->end_td->time / tpb() * tpb();
+  first_nv_beat = page_of(store::now_time);
+  show_page_at_now();
+}
+
+void from_slider() {
+  ui::do_hscroll_slide();
+  first_nv_beat = page_of(store::now_time);
+  show_page_at_now();
+}
+
+const time_moves kTimeMoves{step_beats, to_end, from_slider};
+
 }  // namespace
 
 void do_note_view(int x, int y, int double_click) {
@@ -1248,46 +1186,15 @@ void do_note_key(int key) {
     nv_set_icon(key - '1' + kWhole);
     return;
   }
-  switch (key) {
-    case '6':
-      nv_set_icon(6);
-      break;
-    case kRight:
-      step_beats(1);
-      break;
-    case kLeft:
-      step_beats(-1);
-      break;
-    case kCtrlRight:
-      step_beats(10);
-      break;
-    case kCtrlLeft:
-      step_beats(-10);
-      break;
-    case kEnd: {
-      store::track_rec* t = current();
-      if (!t || !t->start_td || t->num_events <= 1) break;
-      store::now_time = t->end_td->time / tpb() * tpb();
-      first_nv_beat = page_of(store::now_time);
-      show_page_at_now();
-      break;
-    }
-    case ui::kHSlider:
-      ui::do_hscroll_slide();
-      first_nv_beat = page_of(store::now_time);
-      show_page_at_now();
-      break;
-    default:
-      break;
+  if (key == '6') {
+    nv_set_icon(6);
+    return;
   }
+  time_key(key, kTimeMoves);
 }
 
 void note_view_handler(int x, int y, int /*font*/, int action) {
-  if (action >= 0x0D) {
-    do_note_key(action);
-  } else {
-    do_note_view(x, y, action == 1 ? 1 : 0);
-  }
+  handle_action(x, y, action, do_note_key, do_note_view);
 }
 
 int do_note_duration(const sel_rec& entry, int* duration, int* velocity) {
@@ -1315,7 +1222,7 @@ void note_follow_beat() {
 void nv_leave_step_entry() {
   if (NV_MODE != 3) return;
   NV_MODE = 1;
-  if (core::screen_view == kNoteView) refresh_icons();
+  if (core::screen_view == kNoteView) icons.refresh();
 }
 
 void reset_note_positions() {

@@ -23,6 +23,7 @@
 
 namespace editors {
 
+using namespace graphic;
 using store::event_rec;
 using store::sd;
 using toolkit::kFill;
@@ -62,30 +63,22 @@ constexpr uint32_t kNoLeftover = 0xFFFFFFFF;
 
 // Glyphs of the twelve icons in the note font.
 constexpr char kIconGlyph[kIcons] = {11, 12, 18, 1, 2, 3, 4, 5, 6, 10, 8, 9};
+char icon_glyph(int icon) {
+  return kIconGlyph[icon];
+}
+bool icon_should_be_lit(int icon);
+tool_icons icons(kIconW, 15, {kIconX, icon_bottom, kIcons}, {0, 0, 0}, icon_glyph,
+                 icon_should_be_lit);
 
 // The beat pointer as last drawn, and whether the ruler was redrawn since
 // (the old pointer is gone with it then).
 int16_t pv_pointer_x = 0;
 bool pv_pointer_fresh = true;
-// Which icons are drawn highlighted, so that only changes are repainted.
-bool icon_lit[kIcons];
 
-int font_or_default(int handle) {
-  return handle ? handle : toolkit::kDefaultFont;
-}
-int text_font() {
-  return font_or_default(core::dflt_fh);
-}
 int keys_font() {
   return font_or_default(core::keys_fh);
 }
-int note_font() {
-  return font_or_default(core::note_fh);
-}
 
-int numerator() {
-  return sd.numerator > 0 ? sd.numerator : 4;
-}
 int ticks_per_beat() {
   return store::tpb ? store::tpb : 120;
 }
@@ -131,15 +124,6 @@ void compute_scale() {
 
 // ---- tool bar ----
 
-void draw_icon(int icon, bool lit) {
-  hidden_pointer h;
-  const int x = kIconX + kIconW * icon;
-  toolkit::box(x + 1, icon_bottom + 1, x + kIconW - 1, icon_top - 1, kFill | (lit ? kPvGrey : 15));
-  char glyph[2] = {kIconGlyph[icon], 0};
-  core::cg_prtc(x + 15, 870, 0, kTransparent, note_font(), glyph);
-  icon_lit[icon] = lit;
-}
-
 bool icon_should_be_lit(int icon) {
   switch (icon) {
     case 0:
@@ -154,13 +138,6 @@ bool icon_should_be_lit(int icon) {
       return pt.triplet != 0;
     default:
       return PV_MODE == 1 && pt.type == icon;
-  }
-}
-
-void refresh_icons() {
-  for (int i = 0; i < kIcons; ++i) {
-    bool lit = icon_should_be_lit(i);
-    if (lit != icon_lit[i]) draw_icon(i, lit);
   }
 }
 
@@ -185,23 +162,17 @@ void draw_icon_menu() {
     toolkit::draw_line(80, icon_bottom, 80, kMiddleY, 0);
     toolkit::draw_line(633, icon_bottom, 633, kMiddleY, 0);
     for (int x : {150, 340, 480, 566}) toolkit::draw_line(x, icon_bottom, x, icon_top, 0);
-    for (int k = 0; k <= kIcons; ++k)
-      toolkit::draw_line(kIconX + kIconW * k, icon_bottom, kIconX + kIconW * k, icon_top, 0);
+    icons.draw_dividers();
     toolkit::draw_line(0, kMiddleY, kIconX, kMiddleY, 0);
   }
-  core::cg_prts(50, kLabelY, 0, 15, f, 4, "Note");
-  core::cg_prts(10, kValueY, 0, 15, f, 4, "  C3");
-  core::cg_prts(95, kValueY, 0, 15, f, 3, " 60");
-  core::cg_prts(210, kLabelY, 0, 15, f, 4, "Time");
-  core::cg_prts(160, kValueY, 0, 15, f, 11, "0001:01:000");
-  core::cg_prts(350, kLabelY, 0, 15, f, 8, "Duration");
+  draw_note_labels(f);
   show_duration_value();
   core::cg_prts(500, kLabelY, 0, 15, f, 3, "Vel");
   show_velocity_value();
   core::cg_prts(603, kLabelY, 0, 15, f, 4, "Zoom");
   core::cg_prts(581, kValueY, 0, 15, f, 2, "IN");
   core::cg_prts(646, kValueY, 0, 15, f, 3, "OUT");
-  for (int i = 0; i < kIcons; ++i) draw_icon(i, icon_should_be_lit(i));
+  icons.draw_all();
 }
 
 // ---- keys ----
@@ -299,13 +270,6 @@ void redraw_page() {
   disp_piano_data(first_pv_beat, pv_page_hint());
 }
 
-void pointer_logical(int* x, int* y) {
-  toolkit::coor_pt p{toolkit::mouse_state.x, toolkit::mouse_state.y, 0, 0};
-  toolkit::convert_coor_pt(&p, toolkit::kScreenToLogical);
-  *x = p.lx;
-  *y = p.ly;
-}
-
 }  // namespace pv
 
 using namespace pv;
@@ -387,7 +351,7 @@ void set_icon(int icon) {
       PV_MODE = 1;
       break;
   }
-  refresh_icons();
+  icons.refresh();
   show_duration_value();
 }
 

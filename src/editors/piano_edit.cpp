@@ -24,25 +24,12 @@
 
 namespace editors {
 
+using namespace graphic;
 using namespace pv;
 using store::event_rec;
-using store::sd;
 using toolkit::kFill;
 
 namespace {
-
-// Keys the view takes.
-enum : int {
-  kUp = 0x4800,
-  kPgUp = 0x4900,
-  kLeft = 0x4B00,
-  kRight = 0x4D00,
-  kEnd = 0x4F00,
-  kDown = 0x5000,
-  kPgDn = 0x5100,
-  kCtrlLeft = 0x7300,
-  kCtrlRight = 0x7400,
-};
 
 // The record a sel entry was made from, or null after reporting.
 event_rec* find_record(const sel_rec& s, int line) {
@@ -57,13 +44,6 @@ event_rec* find_record(const sel_rec& s, int line) {
   }
   ui::msg_general_err(kModule, line);
   return nullptr;
-}
-
-event_rec* insert_point(uint32_t time) {
-  store::track_rec& t = current();
-  event_rec* p = t.start_td;
-  while (p != t.end_td && p->time < time) ++p;
-  return p;
 }
 
 void discard_input() {
@@ -82,36 +62,14 @@ int pick(int x, int y, bool strict) {
   return -1;
 }
 
-// Takes an undo copy of the marked tracks; false when the user stopped.
-bool save_undo(const char* name) {
-  if (edit::undo_copy_all(0) == 0) return false;
-  edit::set_undo_menu(name);
-  return true;
-}
-
 // ---- mouse edits ----
 
 void insert_note(int x, int y) {
   pv_readout_at(x, y, text_font());
-  const int track = store::current_track;
   event_rec r{pv_cur_time, uint16_t(pv_note_length()), uint8_t(0x90 | (pv_channel & 0x0F)),
               uint8_t(std::clamp<int>(pv_cur_note, 0, 127)),
               uint8_t(std::clamp<int>(edit::default_velocity, 0, 127))};
-  event_rec* at;
-  if (!current().start_td) {
-    if (store::create_new_track(track) != 0) return;
-    edit::undo_clear_all();
-    edit::undo_delete_track_num[track] = 1;
-    edit::set_undo_menu("INSERT");
-    at = current().end_td;
-  } else {
-    if (!save_undo("INSERT")) return;
-    at = insert_point(r.time);
-  }
-  if (store::insert_event(at, &r, track) == -1) {
-    store::find_highest_time();
-    return;
-  }
+  if (!insert_record(r)) return;
   int64_t nx;
   const int i = first_free_sel();
   if (i >= kSelSize) {
@@ -153,15 +111,7 @@ void note_data(int i) {
   sel_rec& s = sel[i];
   event_rec* p = find_record(s, 655);
   if (!p) return;
-  store::track_rec& t = current();
-  const uint32_t end = p->time + uint32_t(duration);
-  if (end > t.highest_time) {
-    t.end_td->time = end;
-    t.highest_time = end;
-  }
-  if (end > sd.highest_time) sd.highest_time = end;
-  p->duration = uint16_t(duration);
-  p->data2 = uint8_t(velocity);
+  set_note_data(current(), p, duration, velocity);
   s.duration = uint16_t(duration);
   s.whole_duration = uint16_t(duration);
   s.velocity = uint8_t(velocity);
@@ -258,7 +208,7 @@ void drag_note(int i, int x, int y) {
     r.status = uint8_t(0x90 | (pv_channel & 0x0F));
     r.data1 = uint8_t(std::clamp<int>(pv_cur_note, 0, 127));
   }
-  const int failed = store::insert_event(insert_point(r.time), &r, store::current_track);
+  const int failed = store::insert_event(insert_point(current(), r.time), &r, store::current_track);
   if (ever_moved) discard_input();
   if (failed != -1) {
     sel[i].time = r.time;
@@ -387,6 +337,8 @@ void from_slider() {
   show_page_at_now();
 }
 
+const time_moves kTimeMoves{step_beats, to_end, from_slider};
+
 }  // namespace
 
 void do_piano_view(int x, int y, int double_click) {
@@ -445,50 +397,29 @@ void do_piano_key(int key) {
     return;
   }
   switch (key) {
-    case kUp:
+    case kKeyUp:
       pitch_to(low_scrn_note + 1);
       break;
-    case kDown:
+    case kKeyDown:
       pitch_to(low_scrn_note - 1);
       break;
-    case kPgUp:
+    case kKeyPgUp:
       pitch_to(low_scrn_note + 24);
       break;
-    case kPgDn:
+    case kKeyPgDn:
       pitch_to(low_scrn_note - 24);
       break;
     case ui::kVSlider:
       if (pv_zoom_fact != kOverview) pitch_to(ui::do_vert_scroll_bar(ui::kVSlider));
       break;
-    case kRight:
-      step_beats(1);
-      break;
-    case kLeft:
-      step_beats(-1);
-      break;
-    case kCtrlRight:
-      step_beats(10);
-      break;
-    case kCtrlLeft:
-      step_beats(-10);
-      break;
-    case kEnd:
-      to_end();
-      break;
-    case ui::kHSlider:
-      from_slider();
-      break;
     default:
+      time_key(key, kTimeMoves);
       break;
   }
 }
 
 void piano_view_handler(int x, int y, int /*font*/, int action) {
-  if (action >= 0x0D) {
-    do_piano_key(action);
-  } else {
-    do_piano_view(x, y, action == 1 ? 1 : 0);
-  }
+  handle_action(x, y, action, do_piano_key, do_piano_view);
 }
 
 int do_piano_duration(const sel_rec& entry, int* duration, int* velocity) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "core/screen.h"
+#include "editors/graphic.h"
 #include "editors/piano.h"
 #include "store/song.h"
 #include "toolkit/events.h"
@@ -21,8 +22,6 @@ inline constexpr int kDurationX = 380;
 // Every drawing sequence runs with the mouse pointer hidden.
 using toolkit::hidden_pointer;
 
-int text_font();
-int numerator();
 int ticks_per_beat();
 store::track_rec& current();
 int row_bottom(int note);
@@ -35,6 +34,5 @@ int first_free_sel();
 // Registers a note record in entry i and draws it.
 void put_note(int i, const store::event_rec& r, int64_t x);
 void redraw_page();
-void pointer_logical(int* x, int* y);
 
 }  // namespace editors::pv

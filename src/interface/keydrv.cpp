@@ -5,6 +5,7 @@
 // box's sake; the line to it loses no time here.
 #include <atomic>
 
+#include "interface/ring.h"
 #include "interface/vendor.h"
 #include "platform/bios.h"
 #include "platform/clock.h"
@@ -23,9 +24,7 @@ int vector = 0x0C;
 uint8_t mask_bit = 0x10;
 isr_t old_vector = nullptr;
 
-constexpr int kRing = 64;
-std::atomic<uint8_t> ring[kRing];
-std::atomic<int> head{0}, tail{0}, count{0};
+ReceiveRing<64> ring;
 std::atomic<int> timing_count{0};
 
 void key_isr() {
@@ -33,11 +32,8 @@ void key_isr() {
     uint8_t b = inp(base);
     if (b == 0xF9) {
       timing_count.fetch_add(1, std::memory_order_relaxed);
-    } else if (count.load(std::memory_order_relaxed) < kRing) {
-      int t = tail.load(std::memory_order_relaxed);
-      ring[t].store(b, std::memory_order_relaxed);
-      tail.store((t + 1) % kRing, std::memory_order_relaxed);
-      count.fetch_add(1, std::memory_order_release);
+    } else {
+      ring.put(b);
     }
   } while (inp(uint16_t(base + 5)) & 0x01);
   outp(0x20, 0x20);
@@ -74,9 +70,7 @@ void onmidi() {
   mask_bit = port == 1 ? 0x10 : 0x08;
   {
     InterruptsOff off;
-    head.store(0, std::memory_order_relaxed);
-    tail.store(0, std::memory_order_relaxed);
-    count.store(0, std::memory_order_relaxed);
+    ring.clear();
     timing_count.store(0, std::memory_order_relaxed);
     old_vector = getvect(vector);
     setvect(vector, key_isr);
@@ -138,13 +132,7 @@ void sbmidi(int output, int byte) {
 }
 
 int inmidi() {
-  if (count.load(std::memory_order_acquire) == 0) return -1;
-  InterruptsOff off;
-  count.fetch_sub(1, std::memory_order_relaxed);
-  int h = head.load(std::memory_order_relaxed);
-  int b = ring[h].load(std::memory_order_relaxed);
-  head.store((h + 1) % kRing, std::memory_order_relaxed);
-  return b;
+  return ring.get();
 }
 
 }  // namespace interface

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "interface/ring.h"
 #include "platform/irq.h"
 
 namespace interface {
@@ -17,11 +18,9 @@ int INSTALL = 0;
 isr_t INTIP = nullptr;  // the previous vector
 std::atomic<slih_t> SLIH_RTN{mcc_noslih};
 
-constexpr int kRing = 64;
-std::atomic<uint8_t> BFBEG[kRing];
-std::atomic<int> BHEAD{0};
-std::atomic<int> BTAIL{0};
-std::atomic<int> RCA{0};
+// The receive ring; it keeps its read and write places and its count
+// (BHEAD, BTAIL, RCA) itself.
+ReceiveRing<64> BFBEG;
 
 }  // namespace
 
@@ -30,32 +29,20 @@ void mcc_noslih(uint8_t) {}
 // A full ring drops the newest byte, so the count never passes 64 and no
 // unread byte is overwritten.
 void mcc_receive(uint8_t byte) {
-  if (RCA.load(std::memory_order_relaxed) >= kRing) return;
-  int t = BTAIL.load(std::memory_order_relaxed);
-  BFBEG[t].store(byte, std::memory_order_relaxed);
-  BTAIL.store((t + 1) % kRing, std::memory_order_relaxed);
-  RCA.fetch_add(1, std::memory_order_release);
+  BFBEG.put(byte);
 }
 
 int mcc_get() {
-  if (RCA.load(std::memory_order_acquire) == 0) return -1;
-  InterruptsOff off;
-  RCA.fetch_sub(1, std::memory_order_relaxed);
-  int h = BHEAD.load(std::memory_order_relaxed);
-  int b = BFBEG[h].load(std::memory_order_relaxed);
-  BHEAD.store((h + 1) % kRing, std::memory_order_relaxed);
-  return b;
+  return BFBEG.get();
 }
 
 int mcc_waiting() {
-  return RCA.load(std::memory_order_acquire);
+  return BFBEG.waiting();
 }
 
 void mcc_flush() {
   InterruptsOff off;
-  BHEAD.store(0, std::memory_order_relaxed);
-  BTAIL.store(0, std::memory_order_relaxed);
-  RCA.store(0, std::memory_order_relaxed);
+  BFBEG.clear();
 }
 
 void set_slih(slih_t routine) {

@@ -1,7 +1,6 @@
 #include "interface/mqlaptop.h"
 
-#include <atomic>
-
+#include "interface/ring.h"
 #include "interface/vendor.h"
 #include "platform/irq.h"
 
@@ -11,21 +10,13 @@ using namespace platform;
 
 namespace {
 
-constexpr int kRing = 100;
-std::atomic<uint8_t> ring[kRing];
-std::atomic<int> read_index{0};
-std::atomic<int> write_index{0};
-std::atomic<int> free_count{kRing - 1};
+ReceiveRing<100, 99> ring;
 int vector = 0x0D;
 uint8_t mask_bit = 0x20;
 platform::isr_t old_interrupt = nullptr;
 
 void store(int value) {
-  if (free_count.load(std::memory_order_relaxed) <= 0) return;
-  int w = write_index.load(std::memory_order_relaxed);
-  ring[w].store(uint8_t(value & 0xFF), std::memory_order_relaxed);
-  write_index.store((w + 1) % kRing, std::memory_order_relaxed);
-  free_count.fetch_sub(1, std::memory_order_release);
+  ring.put(uint8_t(value & 0xFF));
 }
 
 }  // namespace
@@ -41,14 +32,12 @@ void interrupt_handler_1plus() {
 }
 
 void init_mqlaptop_buffers() {
-  for (auto& b : ring) b.store(0xFF, std::memory_order_relaxed);
-  read_index.store(0, std::memory_order_relaxed);
-  write_index.store(0, std::memory_order_relaxed);
-  free_count.store(kRing - 1, std::memory_order_release);
+  ring.fill(0xFF);
+  ring.clear();
 }
 
 int data_avail_mqlaptop() {
-  return free_count.load(std::memory_order_acquire) != kRing - 1;
+  return ring.waiting() != 0;
 }
 
 void install_mqlaptop_irq(int kind, int irq) {
@@ -79,17 +68,8 @@ void remove_mqlaptop_irq() {
 
 int get_mqlaptop_byte(int* byte, int* status) {
   *status = -1;
-  if (!data_avail_mqlaptop()) {
-    *byte = -1;
-    return 0;
-  }
-  int r = read_index.load(std::memory_order_relaxed);
-  *byte = ring[r].load(std::memory_order_relaxed);
-  read_index.store((r + 1) % kRing, std::memory_order_relaxed);
-  disable();
-  free_count.fetch_add(1, std::memory_order_relaxed);
-  enable();
-  return 1;
+  *byte = ring.get();
+  return *byte >= 0;
 }
 
 }  // namespace interface

@@ -1,7 +1,6 @@
 // Media Vision MIDI: the card is found at its fixed port, tells its own
 // interrupt line, and fills a 64-byte ring from that interrupt.
-#include <atomic>
-
+#include "interface/ring.h"
 #include "interface/vendor.h"
 #include "platform/irq.h"
 #include "platform/midi_devices.h"
@@ -14,24 +13,14 @@ namespace {
 
 constexpr uint16_t kData = kMediaVisionMidiPort, kStatus = kMediaVisionMidiPort + 1,
                    kIrqLine = kMediaVisionMidiPort + 2;
-constexpr int kRing = 64;
-std::atomic<uint8_t> ring[kRing];
-std::atomic<int> head{0}, tail{0}, count{0};
+ReceiveRing<64> ring;
 int vector = 0;
 uint8_t mask_bit = 0;
 isr_t old_vector = nullptr;
 bool enabled = false;
 
 void mv_isr() {
-  while (inp(kStatus) & 0x01) {
-    uint8_t b = inp(kData);
-    if (count.load(std::memory_order_relaxed) < kRing) {
-      int t = tail.load(std::memory_order_relaxed);
-      ring[t].store(b, std::memory_order_relaxed);
-      tail.store((t + 1) % kRing, std::memory_order_relaxed);
-      count.fetch_add(1, std::memory_order_release);
-    }
-  }
+  while (inp(kStatus) & 0x01) ring.put(inp(kData));
   outp(0x20, 0x20);
 }
 
@@ -49,9 +38,7 @@ int mvMIDIEnable(int enable) {
   vector = irq + 8;
   mask_bit = uint8_t(1u << irq);
   InterruptsOff off;
-  head.store(0, std::memory_order_relaxed);
-  tail.store(0, std::memory_order_relaxed);
-  count.store(0, std::memory_order_relaxed);
+  ring.clear();
   old_vector = getvect(vector);
   setvect(vector, mv_isr);
   outp(0x21, uint8_t(inp(0x21) & ~mask_bit));
@@ -74,13 +61,7 @@ void mvMIDISendByte(int byte) {
 }
 
 int mvMIDIGetByte() {
-  if (count.load(std::memory_order_acquire) == 0) return -1;
-  InterruptsOff off;
-  count.fetch_sub(1, std::memory_order_relaxed);
-  int h = head.load(std::memory_order_relaxed);
-  int b = ring[h].load(std::memory_order_relaxed);
-  head.store((h + 1) % kRing, std::memory_order_relaxed);
-  return b;
+  return ring.get();
 }
 
 }  // namespace interface

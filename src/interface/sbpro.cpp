@@ -1,7 +1,6 @@
 #include "interface/sbpro.h"
 
-#include <atomic>
-
+#include "interface/ring.h"
 #include "platform/irq.h"
 
 namespace interface {
@@ -17,30 +16,18 @@ uint8_t IMASK = 0xFF;
 int INSTALL = 0;
 isr_t old_vector = nullptr;
 
-constexpr int kRing = 64;
-std::atomic<uint8_t> ring[kRing];
-std::atomic<int> BHEAD{0};
-std::atomic<int> BTAIL{0};
-std::atomic<int> RCA{0};
+// The receive ring; it keeps its read and write places and its count
+// (BHEAD, BTAIL, RCA) itself.
+ReceiveRing<64> ring;
 
 }  // namespace
 
 void sbpro_receive(uint8_t byte) {
-  if (RCA.load(std::memory_order_relaxed) >= kRing) return;  // the newest is dropped
-  int t = BTAIL.load(std::memory_order_relaxed);
-  ring[t].store(byte, std::memory_order_relaxed);
-  BTAIL.store((t + 1) % kRing, std::memory_order_relaxed);
-  RCA.fetch_add(1, std::memory_order_release);
+  ring.put(byte);
 }
 
 int ReadSBMIDI() {
-  if (RCA.load(std::memory_order_acquire) == 0) return -1;
-  InterruptsOff off;
-  RCA.fetch_sub(1, std::memory_order_relaxed);
-  int h = BHEAD.load(std::memory_order_relaxed);
-  int b = ring[h].load(std::memory_order_relaxed);
-  BHEAD.store((h + 1) % kRing, std::memory_order_relaxed);
-  return b;
+  return ring.get();
 }
 
 void sbpro_flih() {
@@ -88,9 +75,7 @@ int sbpro_open(int address, int irq) {
   IMASK = uint8_t(~(1u << (irq & 7)));
   {
     InterruptsOff off;
-    BHEAD.store(0, std::memory_order_relaxed);
-    BTAIL.store(0, std::memory_order_relaxed);
-    RCA.store(0, std::memory_order_relaxed);
+    ring.clear();
     old_vector = getvect(INTERUPT_LEVEL);
     setvect(INTERUPT_LEVEL, sbpro_flih);
     outp(0x21, inp(0x21) & IMASK);

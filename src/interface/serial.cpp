@@ -1,7 +1,6 @@
 #include "interface/serial.h"
 
-#include <atomic>
-
+#include "interface/ring.h"
 #include "platform/irq.h"
 
 namespace interface {
@@ -19,13 +18,7 @@ int16_t modem_status_port;
 
 namespace {
 
-constexpr int kRing = 64;
-std::atomic<uint8_t> ring[kRing];
-std::atomic<int> read_index{0};
-std::atomic<int> write_index{0};
-// The handler takes room (release, after storing the byte); the reader gives
-// it back with interrupts off.
-std::atomic<int> free_count{kRing - 1};
+ReceiveRing<64, 63> ring;
 int vector = 0x0C;
 uint8_t mask_bit = 0x10;
 isr_t old_vector = nullptr;
@@ -33,24 +26,16 @@ isr_t old_vector = nullptr;
 }  // namespace
 
 void init_serial_buffers() {
-  read_index.store(0, std::memory_order_relaxed);
-  write_index.store(0, std::memory_order_relaxed);
-  free_count.store(kRing - 1, std::memory_order_release);
+  ring.clear();
 }
 
 int data_avail_serial() {
-  return free_count.load(std::memory_order_acquire) != kRing - 1;
+  return ring.waiting() != 0;
 }
 
 void interrupt_handler_serial() {
   do {
-    uint8_t b = inp(uint16_t(receive_transmit_port));
-    if (free_count.load(std::memory_order_relaxed) > 0) {
-      int w = write_index.load(std::memory_order_relaxed);
-      ring[w].store(b, std::memory_order_relaxed);
-      write_index.store((w + 1) % kRing, std::memory_order_relaxed);
-      free_count.fetch_sub(1, std::memory_order_release);
-    }
+    ring.put(inp(uint16_t(receive_transmit_port)));
   } while (inp(uint16_t(line_status_port)) & 0x01);
   outp(0x20, 0x20);
 }
@@ -99,17 +84,8 @@ void remove_serial_irq() {
 }
 
 int get_serial_byte(int* byte) {
-  if (!data_avail_serial()) {
-    *byte = -1;
-    return 0;
-  }
-  int r = read_index.load(std::memory_order_relaxed);
-  *byte = ring[r].load(std::memory_order_relaxed);
-  read_index.store((r + 1) % kRing, std::memory_order_relaxed);
-  disable();
-  free_count.fetch_add(1, std::memory_order_relaxed);
-  enable();
-  return 1;
+  *byte = ring.get();
+  return *byte >= 0;
 }
 
 int send_serial_byte(int byte) {

@@ -20,6 +20,7 @@
 #include "ui/menubar.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
+#include "views/grid.h"
 #include "views/track.h"
 
 namespace views {
@@ -52,7 +53,6 @@ int16_t msaved_play[store::kNumTracks];
 
 namespace {
 
-constexpr int kTracksPerPage = ui::tracks_per_page;
 constexpr int kLastColumn = measures_per_line;  // the pointer's, at 1215
 constexpr int kPointerBottom = 245, kPointerTop = 865;
 constexpr int kNumbersY = 886, kNumberMarkY = 864;
@@ -60,28 +60,14 @@ constexpr int kCellEmpty = 0xB0, kCellData = 0x0E, kCellRest = 0xB1;
 constexpr uint16_t kBandColour = 0x200E;
 constexpr int kKeyInsert = 0x5200, kKeyDelete = 0x5300;
 
-// Where the cursor box was last drawn (row 0: nowhere).
-int16_t box_row = 0, box_col = 0;
+row_cursor<mv_field_table> cursor(mf, mv_cursor_row, mv_cursor_col, kMvColName, kMvColMute);
 // The now time's measure (0-based) the pointer was last put at, so a new
 // now time moves the pointer by the measures it went, as the keys expect;
 // -1 until the view has been drawn.
 int64_t shown_measure = -1;
 
-int font() {
-  return core::dflt_fh ? core::dflt_fh : toolkit::kDefaultFont;
-}
-
 uint64_t tpm() {
   return store::tpm ? store::tpm : 480;
-}
-
-bool holds_data(int track) {
-  return sd.tracks[track].start_td != nullptr;
-}
-
-int row_of(int track) {
-  int row = track - store::first_track + 1;
-  return row >= 1 && row <= kTracksPerPage ? row : 0;
 }
 
 int column_of(int xpos) {
@@ -94,52 +80,6 @@ int column_x(int column) {
 
 using toolkit::hidden_pointer;
 
-void cursor_box(int row, int col, int colour) {
-  const mv_field& f = mf.f[col];
-  const int y = row_ypos(row);
-  hidden_pointer h;
-  toolkit::box(f.x - mf.left, y - mf.bottom, f.x_end + mf.right, y + mf.top, colour);
-}
-
-void erase_cursor_box() {
-  if (box_row) cursor_box(box_row, box_col, 15);
-  box_row = 0;
-}
-
-void draw_cursor_box() {
-  mv_cursor_row = int16_t(std::clamp<int>(mv_cursor_row, 1, kTracksPerPage));
-  if (mv_cursor_col < kMvColName || mv_cursor_col > kMvColMute) mv_cursor_col = kMvColName;
-  cursor_box(mv_cursor_row, mv_cursor_col, 0);
-  box_row = mv_cursor_row;
-  box_col = mv_cursor_col;
-}
-
-void move_cursor(int row, int col) {
-  erase_cursor_box();
-  mv_cursor_row = int16_t(row);
-  mv_cursor_col = int16_t(col);
-  draw_cursor_box();
-}
-
-void draw_arrow(int y, int colour) {
-  core::cg_prtc(marks_xpos, y, colour, 15, font(), "\x10");
-}
-
-void fill_button(int x, int y, int colour) {
-  hidden_pointer h;
-  toolkit::fastfill(x + 10, y + 10, colour, 0);
-}
-void fill_solo(int y, bool on) {
-  fill_button(mf.f[kMvColSolo].x, y, on ? 14 : 15);
-}
-void fill_mute(int y, bool playing) {
-  fill_button(mf.f[kMvColMute].x, y, playing ? 14 : 4);
-}
-
-void show_name(int y, const char* name) {
-  core::cg_prts(mf.f[kMvColName].x, y, 0, 15, font(), mf.f[kMvColName].width, name);
-}
-
 // Cells printed beside the pointer may cover a pixel of its line, so it is
 // drawn again after them.
 void redraw_cells(int track) {
@@ -150,7 +90,7 @@ void redraw_cells(int track) {
 }
 
 void redraw_all_cells() {
-  for (int row = 1; row <= kTracksPerPage; ++row) {
+  for (int row = 1; row <= kRowsPerPage; ++row) {
     int track = store::first_track + row - 1;
     if (track >= store::kNumTracks) break;
     draw_single_measure_track(track, row_ypos(row));
@@ -159,23 +99,12 @@ void redraw_all_cells() {
 }
 
 void make_current(int track, int row) {
-  const int old = store::current_track;
-  if (old >= 1 && old < store::kNumTracks) {
-    tc[old].current_mark = 0;
-    if (int old_row = row_of(old)) draw_arrow(row_ypos(old_row), 15);
-    store::selected_tracks[old] &= uint8_t(~1u);
-  }
-  store::current_track = int16_t(track);
-  ui::track_page_vpos = int16_t(row);
-  engine::disp_track_at_bottom();
-  store::selected_tracks[track] |= 1;
-  tc[track].current_mark = 1;
-  draw_arrow(row_ypos(row), 4);
+  const int old = set_current_track(track, row);
   // The cells of a current track show the range in red.
   if (old != track) redraw_cells(old);
   redraw_cells(track);
   core::disp_sticky(marks_xpos);
-  move_cursor(row, mv_cursor_col);
+  cursor.move(row, mv_cursor_col);
 }
 
 // The edited row back into the settings rows and the song's track table;
@@ -186,13 +115,7 @@ void write_back(int track) {
   d.current_mark = tl.current_mark;
   d.solo = tl.solo;
   engine::set_tick_setting(d.play, tl.play);
-  store::track_rec& t = sd.tracks[track];
-  std::memcpy(t.name, tl.name, sizeof t.name);
-  t.name[sizeof t.name - 1] = '\0';
-  t.current_mark = 1;
-  if (holds_data(track)) t.active = 1;
-  t.solo = uint8_t(tl.solo);
-  t.play = uint8_t(tl.play);
+  put_table_marks(track);
 }
 
 // The pointer and the first measure for the now time: on a first drawing
@@ -276,20 +199,14 @@ void disp_mv_pointer(int x, int colour) {
 
 void draw_one_mv_track(int track, int y) {
   if (track < 1 || track >= store::kNumTracks) return;
-  const store::track_row& r = tc[track];
-  const int f = font();
-  draw_arrow(y, r.current_mark == 1 ? 4 : 15);
-  core::cg_prtf(20, y, 0, 15, f, 2, "%2d", track);
-  show_name(y, sd.tracks[track].name[0] ? sd.tracks[track].name : r.name);
-  draw_box_button(mf.f[kMvColSolo].x, y);
-  fill_solo(y, r.solo == 1);
-  draw_box_button(mf.f[kMvColMute].x, y);
-  fill_mute(y, r.play == 1);
+  const row_columns columns{mf.f[kMvColName].x, mf.f[kMvColName].width, mf.f[kMvColSolo].x,
+                            mf.f[kMvColMute].x};
+  draw_row_start(track, y, columns);
 }
 
 void draw_single_measure_track(int track, int y) {
   if (track < 1 || track >= store::kNumTracks) return;
-  const int f = font();
+  const int f = row_font();
   const store::track_rec& t = sd.tracks[track];
   const uint64_t m = tpm();
   const int64_t first = first_mv_measure;  // measure of column 0, from 1
@@ -322,7 +239,7 @@ void draw_single_measure_track(int track, int y) {
 }
 
 void number_measures() {
-  const int f = font();
+  const int f = row_font();
   {
     hidden_pointer h;
     toolkit::box(475, 860, 1249, 917, toolkit::kFill | 15);
@@ -347,30 +264,23 @@ void scroll_measure_view(int /*font*/, int32_t first) {
 }
 
 void draw_measure_scrn(int f) {
-  mv_cursor_row = int16_t(std::clamp<int>(ui::track_page_vpos, 1, kTracksPerPage));
-  mv_cursor_col = kMvColName;
-  box_row = 0;
-  {
-    hidden_pointer h;
-    toolkit::box(0, 227, 1279, 918, toolkit::kFill | 15);
-  }
+  cursor.home();
+  clear_page();
   draw_headers(f);
   ui::disp_vert_scroll_bar(f);
 }
 
 void disp_measure_left_side() {
-  erase_cursor_box();
-  for (int row = 1; row <= kTracksPerPage; ++row)
-    draw_one_mv_track(store::first_track + row - 1, row_ypos(row));
-  core::disp_sticky(marks_xpos);
-  draw_cursor_box();
+  cursor.erase();
+  draw_page_rows(draw_one_mv_track);
+  cursor.draw();
 }
 
 void draw_measure() {
   // A redraw of the view on screen follows the now time with the pointer;
   // coming from another view keeps the pointer's column.
   const bool follow = core::screen_view == core::kMeasureView;
-  const int f = font();
+  const int f = row_font();
   toolkit::clear_menus();
   ui::set_print_menu(0);
   ui::set_view_check(core::kMeasureView);
@@ -389,7 +299,7 @@ void measure_follow_beat(int /*beat_in_measure*/, bool new_measure) {
   place_at_now(true);
   if (first_mv_measure != old_first) {
     disp_mv_pointer(old_x, 15);
-    scroll_measure_view(font(), first_mv_measure);
+    scroll_measure_view(row_font(), first_mv_measure);
   } else if (old_x != mv_cur_xpos) {
     disp_mv_pointer(old_x, 15);
   }
@@ -409,7 +319,7 @@ void redraw_measure_row(int track) {
   draw_one_mv_track(track, row_ypos(row));
   draw_single_measure_track(track, row_ypos(row));
   core::disp_sticky(marks_xpos);
-  if (box_row == row) draw_cursor_box();
+  if (cursor.drawn_on(row)) cursor.draw();
   disp_mv_pointer(mv_cur_xpos, 0);
 }
 
@@ -446,7 +356,7 @@ void mark_measure(int x, int y) {
 
   // The rectangle takes the rows and measures whose cells it encloses.
   int first_row = 0, last_row = 0;
-  for (int r = 1; r <= kTracksPerPage; ++r) {
+  for (int r = 1; r <= kRowsPerPage; ++r) {
     const int ry = row_ypos(r);
     if (!first_row && ry + 30 < top) first_row = r;
     if (ry >= bottom) last_row = r;
@@ -493,33 +403,8 @@ void do_measure_view(int x, int y, int /*font*/, int action) {
   }
   if (action > 2) {
     int row = mv_cursor_row, col = mv_cursor_col;
-    const int vpos = std::clamp<int>(ui::track_page_vpos, 1, kTracksPerPage);
-    switch (action) {
-      case 'M':
-      case 'm':
-        row = vpos;
-        col = kMvColMute;
-        break;
-      case 'S':
-      case 's':
-        row = vpos;
-        col = kMvColSolo;
-        break;
-      case kKeyEnter:
-        break;
-      case kKeyUp:
-        row = std::max(vpos - 1, 1);
-        break;
-      case kKeyDown:
-        row = std::min(vpos + 1, kTracksPerPage);
-        break;
-      default:
-        return;
-    }
-    row = std::clamp(row, 1, kTracksPerPage);
-    if (col < kMvColName || col > kMvColMute) col = kMvColName;
-    x = mf.f[col].x + 2;
-    y = row_ypos(row) + 2;
+    if (!key_cell(action, &row, &col, kMvColSolo, kMvColMute)) return;
+    cursor.cell_point(row, col, &x, &y);
   }
 
   // The map answers only a left press, which starts a selection; a right
@@ -530,16 +415,8 @@ void do_measure_view(int x, int y, int /*font*/, int action) {
   }
 
   int row = 0;
-  for (int r = 1; r <= kTracksPerPage; ++r) {
-    const int ry = row_ypos(r);
-    if (y >= ry - mf.bottom && y <= ry + mf.top) {
-      row = r;
-      break;
-    }
-  }
-  if (!row) return;
-  const int track = store::first_track + row - 1;
-  if (track < 1 || track >= store::kNumTracks) return;
+  const int track = track_at(y, mf.bottom, mf.top, &row);
+  if (!track) return;
   const int ry = row_ypos(row);
 
   if (action == 2) {
@@ -552,32 +429,20 @@ void do_measure_view(int x, int y, int /*font*/, int action) {
   }
 
   make_current(track, row);
-  int col = -1;
-  for (int c = 0; c <= kMvColMute; ++c)
-    if (mf.f[c].x < x && x < mf.f[c].x_end) {
-      col = c;
-      break;
-    }
-  tl = tc[track];
-  if (!tl.name[0]) std::memcpy(tl.name, sd.tracks[track].name, sizeof tl.name);
+  const int col = cursor.column_at(x, kMvColMute + 1);
+  load_row(track);
   switch (col) {
     case kMvColSolo:
       if (holds_data(track)) do_msolo_button(col, track, ry);
-      move_cursor(row, col);
+      cursor.move(row, col);
       break;
     case kMvColMute:
-      if (!msolo_active && holds_data(track)) {
-        tl.play = tl.play == 1 ? 0 : 1;
-        fill_mute(ry, tl.play == 1);
-      }
-      move_cursor(row, col);
+      switch_mute(msolo_active, track, mf.f[kMvColMute].x, ry);
+      cursor.move(row, col);
       break;
     case kMvColName:
-      if (action == 1 || action == kKeyEnter) {
-        ui::do_get_text_field(tl.name, mf.f[col].width, "Track  Name");
-        show_name(ry, tl.name);
-      }
-      move_cursor(row, col);
+      edit_name(action, mf.f[col].x, mf.f[col].width, "Track  Name", ry);
+      cursor.move(row, col);
       break;
     default:
       break;

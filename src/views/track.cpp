@@ -22,6 +22,7 @@
 #include "ui/menubar.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
+#include "views/grid.h"
 
 namespace views {
 
@@ -55,77 +56,11 @@ int16_t saved_play[store::kNumTracks];
 
 namespace {
 
-constexpr int kTracksPerPage = ui::tracks_per_page;
 constexpr int kEventsX = 1150;
 constexpr int kSoloX = 400, kMuteX = 450;
 constexpr int kNoBank = 128, kNoPatch = 0;
 
-// Where the cursor box was last drawn (row 0: nowhere), so that it can be
-// taken away wherever the cursor has gone since.
-int16_t box_row = 0, box_col = 0;
-
-int font() {
-  return core::dflt_fh ? core::dflt_fh : toolkit::kDefaultFont;
-}
-
-bool holds_data(int track) {
-  return sd.tracks[track].start_td != nullptr;
-}
-
-// The page row (1..12) a track is shown in, 0 when it is off the page.
-int row_of(int track) {
-  int row = track - store::first_track + 1;
-  return row >= 1 && row <= kTracksPerPage ? row : 0;
-}
-
-int clamp_row(int row) {
-  return std::clamp(row, 1, kTracksPerPage);
-}
-
-void cursor_box(int row, int col, int colour) {
-  const tv_field& f = tvf.f[col];
-  int y = row_ypos(row);
-  toolkit::mouse_hide_crsr();
-  toolkit::box(f.x - tvf.left, y - tvf.bottom, f.x_end + tvf.right, y + tvf.top, colour);
-  toolkit::mouse_show_crsr();
-}
-
-void erase_cursor_box() {
-  if (box_row) cursor_box(box_row, box_col, 15);
-  box_row = 0;
-}
-
-void draw_cursor_box() {
-  tv_cursor_row = int16_t(clamp_row(tv_cursor_row));
-  if (tv_cursor_col < kColName || tv_cursor_col > kColPatch) tv_cursor_col = kColName;
-  cursor_box(tv_cursor_row, tv_cursor_col, 0);
-  box_row = tv_cursor_row;
-  box_col = tv_cursor_col;
-}
-
-void move_cursor(int row, int col) {
-  erase_cursor_box();
-  tv_cursor_row = int16_t(row);
-  tv_cursor_col = int16_t(col);
-  draw_cursor_box();
-}
-
-void draw_arrow(int y, int colour) {
-  core::cg_prtc(marks_xpos, y, colour, 15, font(), "\x10");
-}
-
-void fill_button(int x, int y, int colour) {
-  toolkit::mouse_hide_crsr();
-  toolkit::fastfill(x + 10, y + 10, colour, 0);
-  toolkit::mouse_show_crsr();
-}
-
-void fill_solo(int y, bool on) {
-  fill_button(kSoloX, y, on ? 14 : 15);
-}
-void fill_mute(int y, bool playing) {
-  fill_button(kMuteX, y, playing ? 14 : 4);
-}
+row_cursor<tv_field_table> cursor(tvf, tv_cursor_row, tv_cursor_col, kColName, kColPatch);
 
 int16_t& field_of(int col) {
   return *static_cast<int16_t*>(tvf.f[col].value);
@@ -135,11 +70,7 @@ void show_number(int col, int y, int value) {
   char text[8], shown[8];
   std::snprintf(text, sizeof text, "%d", value);
   std::snprintf(shown, sizeof shown, "%3s", ui::flip_shown(text, tvf.f[col].flip_list));
-  core::cg_prts(tvf.f[col].x, y, 0, 15, font(), 3, shown);
-}
-
-void show_name(int y, const char* name) {
-  core::cg_prts(tvf.f[kColName].x, y, 0, 15, font(), tvf.f[kColName].width, name);
+  core::cg_prts(tvf.f[col].x, y, 0, 15, row_font(), 3, shown);
 }
 
 void show_events(int track, int y) {
@@ -149,7 +80,7 @@ void show_events(int track, int y) {
   } else {
     std::strcpy(text, "    0");
   }
-  core::cg_prts(kEventsX, y, 0, 15, font(), 5, text);
+  core::cg_prts(kEventsX, y, 0, 15, row_font(), 5, text);
 }
 
 // The channel (0..15) a track's bank and program go out on.
@@ -206,7 +137,7 @@ void number_field(int col, int row, int x, int y, int action) {
   char text[8];
   std::snprintf(text, sizeof text, "%d", field_of(col));
   const bool typed = action == kKeyEnter || (action == 1 && x <= f.x + 61);
-  move_cursor(row, col);
+  cursor.move(row, col);
   if (typed) {
     char offered[8];
     std::snprintf(offered, sizeof offered, "%s", ui::flip_shown(text, f.flip_list));
@@ -214,11 +145,11 @@ void number_field(int col, int row, int x, int y, int action) {
       std::snprintf(text, sizeof text, "%s", offered);
     show_number(col, ry, std::atoi(text));
   } else if (action == '+' || action == '-') {
-    ui::getflip(f.x, ry, text, f.flip_list, action == '+', font(), f.num_choices, f.width, 0, 15,
-                10);
+    ui::getflip(f.x, ry, text, f.flip_list, action == '+', row_font(), f.num_choices, f.width, 0,
+                15, 10);
   } else if (x > f.x + 60 && x < f.x + 80) {
     bool down = y >= ry - 10 && y <= ry + 10;
-    ui::getflip(f.x, ry, text, f.flip_list, !down, font(), f.num_choices, f.width, 0, 15, 10);
+    ui::getflip(f.x, ry, text, f.flip_list, !down, row_font(), f.num_choices, f.width, 0, 15, 10);
   }
   field_of(col) = int16_t(std::atoi(text));
   int track = store::current_track;
@@ -229,13 +160,8 @@ void number_field(int col, int row, int x, int y, int action) {
 // The edited row back into the settings rows and the song's track table.
 void write_back(int track) {
   put_row(track, tl);
+  put_table_marks(track);
   store::track_rec& t = sd.tracks[track];
-  std::memcpy(t.name, tl.name, sizeof t.name);
-  t.name[sizeof t.name - 1] = '\0';
-  t.current_mark = 1;
-  if (holds_data(track)) t.active = 1;
-  t.solo = uint8_t(tl.solo);
-  t.play = uint8_t(tl.play);
   engine::set_tick_setting(t.transpose, tl.transpose);
   engine::set_tick_setting(t.velocity, tl.velocity);
   t.reserved2 = tl.reserved2;
@@ -245,20 +171,9 @@ void write_back(int track) {
 }
 
 void make_current(int track, int row) {
-  int old = store::current_track;
-  if (old >= 1 && old < store::kNumTracks) {
-    tc[old].current_mark = 0;
-    if (int old_row = row_of(old)) draw_arrow(row_ypos(old_row), 15);
-    store::selected_tracks[old] &= uint8_t(~1u);
-  }
-  store::current_track = int16_t(track);
-  ui::track_page_vpos = int16_t(row);
-  engine::disp_track_at_bottom();
-  store::selected_tracks[track] |= 1;
-  tc[track].current_mark = 1;
-  draw_arrow(row_ypos(row), 4);
+  set_current_track(track, row);
   core::disp_sticky(marks_xpos);
-  move_cursor(row, tv_cursor_col);
+  cursor.move(row, tv_cursor_col);
 }
 
 void draw_headers(int f) {
@@ -304,14 +219,8 @@ void draw_box_button(int x, int y) {
 void draw_one_tv_track(int track, int y) {
   if (track < 1 || track >= store::kNumTracks) return;
   const store::track_row& r = tc[track];
-  const int f = font();
-  draw_arrow(y, r.current_mark == 1 ? 4 : 15);
-  core::cg_prtf(20, y, 0, 15, f, 2, "%2d", track);
-  show_name(y, sd.tracks[track].name[0] ? sd.tracks[track].name : r.name);
-  draw_box_button(kSoloX, y);
-  fill_solo(y, r.solo == 1);
-  draw_box_button(kMuteX, y);
-  fill_mute(y, r.play == 1);
+  const int f = row_font();
+  draw_row_start(track, y, {tvf.f[kColName].x, tvf.f[kColName].width, kSoloX, kMuteX});
   const int16_t values[] = {r.transpose, r.velocity, r.channel, r.bank, r.patch};
   for (int col = kColTrans; col <= kColPatch; ++col) {
     char text[8];
@@ -323,23 +232,17 @@ void draw_one_tv_track(int track, int y) {
 }
 
 void draw_track_scrn(int f) {
-  tv_cursor_row = int16_t(clamp_row(ui::track_page_vpos));
-  tv_cursor_col = kColName;
-  box_row = 0;
-  toolkit::mouse_hide_crsr();
-  toolkit::box(0, 227, 1279, 918, toolkit::kFill | 15);
-  toolkit::mouse_show_crsr();
+  cursor.home();
+  clear_page();
   ui::disp_vert_scroll_bar(f);
   ui::disp_horz_scroll_bar(f);
   draw_headers(f);
 }
 
 void disp_track_data() {
-  erase_cursor_box();
-  for (int row = 1; row <= kTracksPerPage; ++row)
-    draw_one_tv_track(store::first_track + row - 1, row_ypos(row));
-  core::disp_sticky(marks_xpos);
-  draw_cursor_box();
+  cursor.erase();
+  draw_page_rows(draw_one_tv_track);
+  cursor.draw();
 }
 
 void draw_track() {
@@ -347,13 +250,13 @@ void draw_track() {
   ui::set_print_menu(0);
   ui::set_view_check(core::kTrackView);
   core::screen_view = core::kTrackView;
-  draw_track_scrn(font());
+  draw_track_scrn(row_font());
   disp_track_data();
 }
 
 void switch_solo(int16_t& active, int16_t* saved, int solo_x, int mute_x, int track, int y) {
-  auto solo_at = [solo_x](int row_y, bool on) { fill_button(solo_x, row_y, on ? 14 : 15); };
-  auto mute_at = [mute_x](int row_y, bool playing) { fill_button(mute_x, row_y, playing ? 14 : 4); };
+  auto solo_at = [solo_x](int row_y, bool on) { fill_solo(solo_x, row_y, on); };
+  auto mute_at = [mute_x](int row_y, bool playing) { fill_mute(mute_x, row_y, playing); };
   if (tl.solo == 1) {
     tl.solo = 0;
     solo_at(y, false);
@@ -363,7 +266,7 @@ void switch_solo(int16_t& active, int16_t* saved, int solo_x, int mute_x, int tr
     active = 0;
     for (int t = 1; t < store::kNumTracks; ++t) engine::set_tick_setting(tc[t].play, saved[t]);
     tl.play = saved[track];
-    for (int row = 1; row <= kTracksPerPage; ++row) {
+    for (int row = 1; row <= kRowsPerPage; ++row) {
       int t = store::first_track + row - 1;
       if (t >= store::kNumTracks) break;
       mute_at(row_ypos(row), (t == track ? tl.play : tc[t].play) == 1);
@@ -400,19 +303,7 @@ void do_track_view(int x, int y, int f, int action) {
   (void)f;
   if (action > 2) {
     int row = tv_cursor_row, col = tv_cursor_col;
-    const int vpos = clamp_row(ui::track_page_vpos);
     switch (action) {
-      case 'M':
-      case 'm':
-        row = vpos;
-        col = kColMute;
-        break;
-      case 'S':
-      case 's':
-        row = vpos;
-        col = kColSolo;
-        break;
-      case kKeyEnter:
       case '+':
       case '-':
         break;
@@ -422,32 +313,16 @@ void do_track_view(int x, int y, int f, int action) {
       case kKeyRight:
         col = col == kColName ? kColTrans : col == kColPatch ? kColName : col + 1;
         break;
-      case kKeyUp:
-        row = std::max(vpos - 1, 1);
-        break;
-      case kKeyDown:
-        row = std::min(vpos + 1, kTracksPerPage);
-        break;
       default:
-        return;
+        if (!key_cell(action, &row, &col, kColSolo, kColMute)) return;
+        break;
     }
-    row = clamp_row(row);
-    if (col < kColName || col > kColPatch) col = kColName;
-    x = tvf.f[col].x + 2;
-    y = row_ypos(row) + 2;
+    cursor.cell_point(row, col, &x, &y);
   }
 
   int row = 0;
-  for (int r = 1; r <= kTracksPerPage; ++r) {
-    int ry = row_ypos(r);
-    if (y >= ry - tvf.bottom && y <= ry + tvf.top) {
-      row = r;
-      break;
-    }
-  }
-  if (!row) return;
-  const int track = store::first_track + row - 1;
-  if (track < 1 || track >= store::kNumTracks) return;
+  const int track = track_at(y, tvf.bottom, tvf.top, &row);
+  if (!track) return;
   const int ry = row_ypos(row);
 
   if (action == 2) {
@@ -460,41 +335,26 @@ void do_track_view(int x, int y, int f, int action) {
 
   make_current(track, row);
 
-  int col = -1;
-  for (int c = 0; c < tvf.count; ++c) {
-    if (tvf.f[c].x < x && x < tvf.f[c].x_end) {
-      col = c;
-      break;
-    }
-  }
+  const int col = cursor.column_at(x, tvf.count);
   if (col < 0) return;
-  tl = tc[track];
-  // The row shows the table's name when it has one; the edit starts from
-  // what is shown, so writing back never drops a name the row lacks.
-  if (!tl.name[0]) std::memcpy(tl.name, sd.tracks[track].name, sizeof tl.name);
+  load_row(track);
   switch (tvf.f[col].type) {
     case kTvArrow:
       break;
     case kTvSolo:
       if (holds_data(track)) do_solo_button(col, track, ry);
-      move_cursor(row, col);
+      cursor.move(row, col);
       break;
     case kTvMute:
-      if (!solo_active && holds_data(track)) {
-        tl.play = tl.play == 1 ? 0 : 1;
-        fill_mute(ry, tl.play == 1);
-      }
-      move_cursor(row, col);
+      switch_mute(solo_active, track, kMuteX, ry);
+      cursor.move(row, col);
       break;
     case kTvNumber:
       number_field(col, row, x, y, action);
       break;
     case kTvText:
-      if (action == 1 || action == kKeyEnter) {
-        ui::do_get_text_field(tl.name, tvf.f[col].width, tvf.f[col].label);
-        show_name(ry, tl.name);
-      }
-      move_cursor(row, col);
+      edit_name(action, tvf.f[col].x, tvf.f[col].width, tvf.f[col].label, ry);
+      cursor.move(row, col);
       break;
     default:
       break;
@@ -530,7 +390,7 @@ void redraw_track_row(int track) {
   if (!row) return;
   draw_one_tv_track(track, row_ypos(row));
   core::disp_sticky(marks_xpos);
-  if (box_row == row) draw_cursor_box();
+  if (cursor.drawn_on(row)) cursor.draw();
 }
 
 }  // namespace views

@@ -344,6 +344,18 @@ TEST_F(NoteEditTest, ToolsChooseModeValueDotAndSign) {
   EXPECT_EQ(ran_dry(), 1);
 }
 
+// The rests sit in a second row of icons, numbered on from the first row's.
+TEST_F(NoteEditTest, TheChosenRestLightsInTheSecondRowAndGoesOutForANote) {
+  auto lit = [](int x, int top) { return at(x - 25, top - 4) == kPvGrey; };
+  click_at(rest_icon_x(14), 820);
+  EXPECT_TRUE(lit(rest_icon_x(14), 858));
+  EXPECT_FALSE(lit(rest_icon_x(13), 858));
+  EXPECT_FALSE(lit(icon_x(9), 920));
+  click_at(icon_x(9), 880);
+  EXPECT_FALSE(lit(rest_icon_x(14), 858));
+  EXPECT_TRUE(lit(icon_x(9), 920));
+}
+
 TEST_F(NoteEditTest, AClickInsertsANoteOnTheGridAndUndoTakesItOut) {
   const std::string before = song_bytes();
   click_at(icon_x(10), 880);  // eighth
