@@ -1,5 +1,6 @@
 #include "ui/messages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -21,9 +22,18 @@ const char* const message_error_title = "Error Message";
 const char* const message_warning_title = "Warning Message";
 const char* const message_info_title = "Information Request";
 
+namespace {
+
+// The widest box: its shadow ends at the screen's right edge.
+constexpr int kMaxBoxWidth = 1240;
+// The least room between a line and the box's sides.
+constexpr int kLineMargin = 20;
+
+}  // namespace
+
 void find_size_of_box(int* width, int* height, const char* first_line, int lines) {
   int w = static_cast<int>(std::strlen(first_line)) * ui::char_space;
-  *width = w < 350 ? 500 : w + 150;
+  *width = w < 350 ? 500 : std::min(w + 150, kMaxBoxWidth);
   *height = lines <= 1 ? 250 : lines == 2 ? 275 : lines <= 4 ? 325 : 350;
 }
 
@@ -41,6 +51,39 @@ struct line {
 
 ui::popup_item message_struct[5];
 
+bool banner_up = false;
+// The banner's size and text, to put it back after a box.
+int banner_width = 0, banner_height = 0;
+char banner_text[64] = "";
+
+bool line_fits(int width, const char* text) {
+  int x = center_text(width, text);
+  return x >= kLineMargin &&
+         x + static_cast<int>(std::strlen(text)) * ui::char_space <= width - kLineMargin;
+}
+
+// The box is sized by its first line, as wide as its longest line when
+// another one would not fit; a line is cut only where the widest box ends
+// (one character early: a line of odd length stands half a character right
+// of the centre).
+void size_box(int* width, int* height, int n) {
+  size_t room = static_cast<size_t>(
+      (kMaxBoxWidth - 2 * kLineMargin) / std::max(ui::char_space, 1) - 1);
+  const char* longest = message_struct[0].label;
+  for (int i = 0; i < n; ++i) {
+    char* text = message_struct[i].label;
+    if (std::strlen(text) > room) text[room] = '\0';
+    if (std::strlen(text) > std::strlen(longest)) longest = text;
+  }
+  find_size_of_box(width, height, message_struct[0].label, n);
+  for (int i = 0; i < n; ++i) {
+    if (!line_fits(*width, message_struct[i].label)) {
+      find_size_of_box(width, height, longest, n);
+      break;
+    }
+  }
+}
+
 int run_box(const char* title, int buttons, std::initializer_list<line> lines) {
   toolkit::clear_menus();
   int n = 0;
@@ -50,12 +93,11 @@ int run_box(const char* title, int buttons, std::initializer_list<line> lines) {
     it.kind = ui::kMessageLine;
     it.id = ui::kNoHotSpot;
     it.num_choices = -1;
-    // A line longer than its buffer is cut.
     std::snprintf(it.label, sizeof it.label, "%s", l.text);
     if (++n == 5) break;
   }
   int width, height;
-  find_size_of_box(&width, &height, message_struct[0].label, n);
+  size_box(&width, &height, n);
   int y = height - 100;
   n = 0;
   for (const line& l : lines) {
@@ -64,7 +106,16 @@ int run_box(const char* title, int buttons, std::initializer_list<line> lines) {
     message_struct[n].y = static_cast<int16_t>(y);
     if (++n == 5) break;
   }
-  return ui::get_from_popup(width, height, title, buttons, message_struct, n);
+  // A banner's frame would show around a narrower box: it steps aside
+  // while the box is up and comes back for the work still going on.
+  char banner_back[sizeof banner_text];
+  int back_width = banner_width, back_height = banner_height;
+  bool had_banner = banner_up;
+  std::memcpy(banner_back, banner_text, sizeof banner_back);
+  clear_message();
+  int answer = ui::get_from_popup(width, height, title, buttons, message_struct, n);
+  if (had_banner) show_message(back_width, back_height, banner_back);
+  return answer;
 }
 
 void error_box(std::initializer_list<line> lines) { run_box(message_error_title, 1, lines); }
@@ -152,13 +203,12 @@ void msg_interface_lost(const char* text) {
   error_box({{"MIDI interface stopped working:"}, {text}});
 }
 
-namespace {
-bool banner_up = false;
-}
-
 void show_message(int width, int height, const char* text) {
   using namespace toolkit;
   if (banner_up) clear_message();
+  banner_width = width;
+  banner_height = height;
+  std::snprintf(banner_text, sizeof banner_text, "%s", text);
   int left = 640 - width / 2, bottom = 480 - height / 2;
   int right = left + width, top = bottom + height;
   mouse_hide_crsr();

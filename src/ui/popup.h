@@ -33,7 +33,7 @@ struct popup_item {
   const char* const* flip_list;
   int16_t num_choices;
   uint8_t shift_step;
-  char label[61];
+  char label[81];  // a message line may run the width of the screen
   int16_t gap;
   int16_t id;
   char_check_fn char_check;
