@@ -1,6 +1,7 @@
 #include "engine/sequart.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "ui/messages.h"
@@ -60,8 +61,23 @@ constexpr int kLedFg = 12, kLedBg = 0;
 
 int status_fh = kDefaultFont;
 
+// A value is cut to its field and blanks fill the rest, so nothing runs
+// into the next label and nothing of a longer value stays behind.
 void put_value(const field& f, const char* text, int fg = kFieldFg) {
-  core::cg_prts(f.vx, f.y, fg, kFieldBg, status_fh, f.width, text);
+  char shown[64];
+  std::snprintf(shown, sizeof shown, "%.*s", f.width, text);
+  core::cg_prts(f.vx, f.y, fg, kFieldBg, status_fh, f.width, shown);
+}
+
+// A time has eleven characters up to measure 9999; past it the tick digits
+// give way, so that the measure and the beat stay exact ("12345:03").
+constexpr int kTimeWidth = 11;
+void fit_time(char* text) {
+  if (std::strlen(text) <= size_t(kTimeWidth)) return;
+  if (char* ticks = std::strrchr(text, ':')) *ticks = '\0';
+  char shown[store::kTimeTextSize];
+  std::snprintf(shown, sizeof shown, "%*.*s", kTimeWidth, kTimeWidth, text);
+  std::memcpy(text, shown, std::strlen(shown) + 1);
 }
 void put_label(const field& f) {
   if (*f.label)
@@ -101,15 +117,24 @@ bool user_interrupts() {
 }  // namespace
 
 void count_text(uint32_t count, int width, char* text) {
-  char digits[16];
-  std::snprintf(digits, sizeof digits, "%u", count);
-  if (int(std::strlen(digits)) <= width) {
-    std::snprintf(text, 16, "%*s", width, digits);
-  } else if (count < 1000000000u) {
-    std::snprintf(text, 16, "%*.1fM", width - 1, count / 1e6);
-  } else {
-    std::snprintf(text, 16, "%*.1fG", width - 1, count / 1e9);
+  static const struct {
+    double size;
+    char name;
+  } kUnits[] = {{1e3, 'K'}, {1e6, 'M'}, {1e9, 'G'}};
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "%u", count);
+  // Too many digits: the count in the unit that keeps it under 1000, with a
+  // decimal when there is room ("3.7M", "123K"); four characters always hold
+  // one of them.
+  for (const auto& unit : kUnits) {
+    if (int(std::strlen(shown)) <= width) break;
+    double n = count / unit.size;
+    if (n >= 999.5 && unit.name != 'G') continue;
+    std::snprintf(shown, sizeof shown, "%.1f%c", n, unit.name);
+    if (int(std::strlen(shown)) > width)
+      std::snprintf(shown, sizeof shown, "%.0f%c", n, unit.name);
   }
+  std::snprintf(text, 16, "%*.*s", width, width, shown);
 }
 
 void draw_transport_button(int i, bool lit) {
@@ -161,6 +186,7 @@ void disp_bottom_stuff(int font) {
 void show_now_time() {
   char text[store::kTimeTextSize];
   store::time_to_char(store::now_time, text);
+  fit_time(text);
   now_display(text);
   ui::update_horz_scroll_bar();
 }
@@ -170,6 +196,7 @@ void show_beat_time() {
   store::time_to_char(store::now_time, text);
   size_t n = std::strlen(text);
   if (n >= 3) std::memcpy(text + n - 3, "000", 3);
+  fit_time(text);
   now_display(text);
   ui::update_horz_scroll_bar();
 }
@@ -181,12 +208,14 @@ void show_now_text(const char* text) {
 void disp_from_time() {
   char text[store::kTimeTextSize];
   store::time_to_char(store::from_time, text);
+  fit_time(text);
   put_value(kFrom, text);
 }
 
 void disp_thru_time() {
   char text[store::kTimeTextSize];
   store::time_to_char(store::thru_time, text);
+  fit_time(text);
   put_value(kThru, text);
 }
 
@@ -215,6 +244,15 @@ void show_used() {
 }
 
 void show_measures(const char* text) {
+  // A count of more digits than the field shows in short, as the counts do.
+  char shown[16];
+  char* end = nullptr;
+  unsigned long measures = std::strtoul(text, &end, 10);
+  if (std::strlen(text) > size_t(kLength.width) && end != text && *end == '\0' &&
+      measures <= UINT32_MAX) {
+    count_text(uint32_t(measures), kLength.width, shown);
+    text = shown;
+  }
   put_value(kLength, text);
 }
 

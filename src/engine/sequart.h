@@ -35,7 +35,8 @@ void disp_key_and_meter();
 // The song's own fields after a new song or a load: file, title, tempo,
 // key, meter and track.
 void disp_song_status();
-// A count in `width` characters; counts too long for it shrink to "3.7M".
+// A count in `width` characters; counts too long for it shrink to "123K",
+// "3.7M" or "4.3G".
 void count_text(uint32_t count, int width, char* text);
 
 // Transport and other commands.

@@ -5,17 +5,20 @@
 #include <string>
 
 #include "../toolkit/frame_fixture.h"
+#include "core/routines.h"
 #include "core/screen.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
 #include "engine/routine2.h"
 #include "engine/sequart.h"
 #include "engine_fixture.h"
+#include "files/file_io.h"
 #include "interface/intrface.h"
 #include "platform/input.h"
 #include "platform/video.h"
 #include "store/bufmove.h"
 #include "store/goto.h"
+#include "store/report.h"
 #include "toolkit/events.h"
 #include "toolkit/text.h"
 
@@ -32,6 +35,7 @@ class StatusArea : public toolkit_test::FrameTest {
     ASSERT_NE(core::led_fh, 0);
     toolkit::font_spacing(core::led_fh, 2);
     ASSERT_EQ(store::alloc_event_array_records(4000), 1);
+    wired = store::report;
     store::init_new_seq();
     enginetest::sent.clear();
     engine::midi_out = +[](int b) { enginetest::sent.push_back({0, b}); };
@@ -42,7 +46,9 @@ class StatusArea : public toolkit_test::FrameTest {
     FrameTest::TearDown();
     engine::midi_out = +[](int) {};
     store::free_event_array();
+    store::report = wired;
   }
+  store::reporter wired{};
   // A logical point's pixel.
   static uint8_t at(int lx, int ly) { return pix(lx / 2, (959 - ly) / 2); }
   static int count_in(int lx1, int ly1, int lx2, int ly2, uint8_t c) {
@@ -58,7 +64,18 @@ class StatusArea : public toolkit_test::FrameTest {
     store::sd.tracks[1].end_td->time = end;
     store::find_highest_time();
   }
+  // A value in the field at (x, y) as the status area puts it: colour 0
+  // on 9, blanks to the field's width.
+  static void put_field(int x, int y, int width, const char* text) {
+    core::cg_prts(x, y, 0, 9, toolkit::kDefaultFont, width, text);
+  }
+  static void restore(const std::vector<uint8_t>& shot) {
+    std::memcpy(frame(), shot.data(), shot.size());
+  }
 };
+
+// Where the Length, From and Thru values stand.
+constexpr int kLengthX = 130, kLengthY = 20, kTimeY = 62, kFromX = 520, kThruX = 790;
 
 TEST_F(StatusArea, DrawsButtonsNowDisplayAndFields) {
   engine::disp_bottom_stuff(toolkit::kDefaultFont);
@@ -135,6 +152,82 @@ TEST_F(StatusArea, CountsStayReadableInTheirFields) {
   for (const Case& c : cases) {
     engine::count_text(c.n, c.width, text);
     EXPECT_STREQ(text, c.text);
+  }
+}
+
+TEST_F(StatusArea, LengthStaysInItsFieldAndLeavesNothingBehind) {
+  store::report.show_measures = engine::show_measures;
+  engine::disp_bottom_stuff(toolkit::kDefaultFont);
+  song_of(479);
+  const auto one_measure = snapshot();
+  // Up to 99999 measures as they are, then thousands and millions.
+  struct Case {
+    uint32_t end;
+    const char* text;
+  } const cases[] = {{99999u * 480 - 1, "99999"},
+                     {99999u * 480, " 100K"},
+                     {998999u * 480, " 999K"},
+                     {0xFFFFFFFEu, " 8.9M"}};
+  for (const Case& c : cases) {
+    store::sd.tracks[1].end_td->time = c.end;
+    store::find_highest_time();
+    const auto got = snapshot();
+    restore(one_measure);
+    put_field(kLengthX, kLengthY, 5, c.text);
+    EXPECT_TRUE(changed(got).empty()) << c.text << ": " << changed(got).size() << " pixels";
+    restore(got);
+  }
+  // A short song again: its length and nothing of the long one.
+  store::sd.tracks[1].end_td->time = 479;
+  store::find_highest_time();
+  EXPECT_TRUE(changed(one_measure).empty());
+}
+
+TEST_F(StatusArea, AHugeFileShowsItsLengthInShortAndTheNextSongClearsIt) {
+  // 47 bytes: two notes and the end of the track, each 0x0FFFFFFF units
+  // after the one before at one unit a quarter, far past the latest time a
+  // song can hold.
+  const uint8_t file[] = {'M',  'T',  'h',  'd',  0,    0,    0,    6,    0,    0,    0,    1,
+                          0,    1,    'M',  'T',  'r',  'k',  0,    0,    0,    25,   0x00, 0x90,
+                          0x3C, 0x64, 0x8F, 0xFF, 0xFF, 0x7F, 0x80, 0x3C, 0x00, 0x8F, 0xFF, 0xFF,
+                          0x7F, 0x90, 0x3E, 0x64, 0x8F, 0xFF, 0xFF, 0x7F, 0xFF, 0x2F, 0x00};
+  static_assert(sizeof file == 47);
+  store::report.show_measures = engine::show_measures;
+  engine::disp_bottom_stuff(toolkit::kDefaultFont);
+  const auto empty_song = snapshot();
+  ASSERT_EQ(files::rd_smf_mem(file, sizeof file, "HUGE.MID"), 0);
+  files::finish_load(false);
+  EXPECT_EQ(store::sd.highest_time, 0xFFFFFFFEu);
+  const auto got = snapshot();
+  restore(empty_song);
+  put_field(kLengthX, kLengthY, 5, " 8.9M");
+  EXPECT_TRUE(changed(got).empty()) << changed(got).size() << " pixels";
+  restore(got);
+  store::init_new_seq();
+  EXPECT_TRUE(changed(empty_song).empty());
+}
+
+TEST_F(StatusArea, TimesPastMeasure9999DropTheirTicksToStayInTheirFields) {
+  engine::disp_bottom_stuff(toolkit::kDefaultFont);
+  const auto base = snapshot();
+  struct Case {
+    uint32_t time;
+    const char* text;
+  } const cases[] = {{9999u * 480 - 1, "9999:04:119"},
+                     {9999u * 480, "   10000:01"},
+                     {0xFFFFFFFEu, " 8947849:03"}};
+  for (const Case& c : cases) {
+    store::from_time = store::thru_time = store::now_time = c.time;
+    engine::disp_from_time();
+    engine::disp_thru_time();
+    engine::show_now_time();
+    const auto got = snapshot();
+    restore(base);
+    put_field(kFromX, kTimeY, 11, c.text);
+    put_field(kThruX, kTimeY, 11, c.text);
+    engine::show_now_text(c.text);
+    EXPECT_TRUE(changed(got).empty()) << c.text << ": " << changed(got).size() << " pixels";
+    restore(base);
   }
 }
 
