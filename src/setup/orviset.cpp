@@ -16,6 +16,7 @@
 #include "setup/setupscr.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/text.h"
 #include "ui/gettext.h"
 #include "ui/popup.h"
@@ -26,7 +27,7 @@ const char* const version_num = "1.50";
 
 namespace {
 
-toolkit::pd_menu_rec pdm[1] = {{0, 0x2100, 0, 3, "File"}};
+toolkit::pd_menu_rec pdm[1] = {{0, toolkit::kAltF, 0, 3, "File"}};
 toolkit::item_rec choices[3] = {
     {0, 'S', "Save            ALT-S"},
     {toolkit::kItemSeparator, 'A', "About OrviSet"},
@@ -150,9 +151,9 @@ void fatal_bye() {
 
 void check_kb(int scan, int character) {
   int key = character ? character : scan * 256;
-  if (key == 0x1000) {  // Alt-Q
+  if (key == toolkit::kAltQ) {
     bye();
-  } else if (key == 0x1F00) {  // Alt-S
+  } else if (key == toolkit::kAltS) {
     save_setup();
   } else {
     do_setup_kb_event(key);

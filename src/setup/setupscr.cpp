@@ -13,6 +13,7 @@
 #include "setup/orviset.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/text.h"
 #include "ui/edits.h"
 #include "ui/gettext.h"
@@ -345,8 +346,8 @@ void type_field(int i) {
   const toolkit::event& e = ui::ev;
   if (e.flags == toolkit::kEvKey) {
     int key = e.code ? e.code : e.scan * 256;
-    if (key == '\t') next_field(1);
-    if (key == 0x0F00) next_field(-1);
+    if (key == toolkit::kTab) next_field(1);
+    if (key == toolkit::kShiftTab) next_field(-1);
   } else if ((e.flags & toolkit::kEvPress) && e.scan == toolkit::kMarkView) {
     do_setup_event(e.code, (e.flags & toolkit::kEvDouble) != 0);
   }
@@ -619,21 +620,21 @@ void do_setup_event(int code, bool double_click) {
 
 void do_setup_kb_event(int key) {
   switch (key) {
-    case '\t':
-    case 0x4D00:  // Right
-    case 0x5000:  // Down
+    case toolkit::kTab:
+    case toolkit::kRight:
+    case toolkit::kDown:
       next_field(1);
       break;
-    case 0x0F00:  // Shift-Tab
-    case 0x4B00:  // Left
-    case 0x4800:  // Up
+    case toolkit::kShiftTab:
+    case toolkit::kLeft:
+    case toolkit::kUp:
       next_field(-1);
       break;
     case '+':
     case '-':
       if (fields[current_field].active) step_field(current_field, key == '+');
       break;
-    case '\r':
+    case toolkit::kEnter:
       if (fields[current_field].active) type_field(current_field);
       break;
     default:

@@ -11,6 +11,7 @@
 #include "store/debug.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
 #include "ui/popup.h"
@@ -329,25 +330,24 @@ int show_directory_box(int* index, int count, const dir_list* list) {
     int selected = top_index + line;
     int key = -1;  // a key to act on, from the keyboard or the scroll bar
     if (ev.flags == kEvKey) {
-      // 0xE0 marks the grey cursor keys on some keyboards.
-      key = (ev.code && ev.code != 0xE0) ? ev.code : ev.scan * 256;
+      key = (ev.code && ev.code != kGreyKeyChar) ? ev.code : ev.scan * 256;
     } else if (ev.flags & kEvPress) {
       if (ev.scan == kMarkDialog) {
-        if (ev.code == kOkCode) key = '\r';
-        if (ev.code == kCancelCode) key = 0x1B;
+        if (ev.code == kOkCode) key = kEnter;
+        if (ev.code == kCancelCode) key = kEsc;
       } else if (ev.scan == kMarkView) {
         switch (ev.code) {
           case kVUpArrow:
-            key = 0x4800;
+            key = kUp;
             break;
           case kVDownArrow:
-            key = 0x5000;
+            key = kDown;
             break;
           case kVUpPage:
-            key = 0x4900;
+            key = kPgUp;
             break;
           case kVDownPage:
-            key = 0x5100;
+            key = kPgDn;
             break;
           case kVSlider: {
             int t = do_dscroll_slide();
@@ -364,7 +364,7 @@ int show_directory_box(int* index, int count, const dir_list* list) {
           int l = (740 - p.ly) / kLineStep;
           if (l < kDirLines && top_index + l < count_shown) {
             move_highlight(list, l);
-            if (ev.flags & kEvDouble) key = '\r';
+            if (ev.flags & kEvDouble) key = kEnter;
           }
         }
       }
@@ -374,33 +374,33 @@ int show_directory_box(int* index, int count, const dir_list* list) {
     switch (key) {
       case -1:
         break;
-      case '\r':
+      case kEnter:
         *index = top_index + line;
         return 1;
-      case 0x1B:
+      case kEsc:
         return 0;
-      case 0x4800:  // Up
+      case kUp:
         if (selected == 0) break;
         if (line > 0)
           move_highlight(list, line - 1);
         else
           show_page(list, top_index - 1, selected - 1);
         break;
-      case 0x5000:  // Down
+      case kDown:
         if (selected >= count_shown - 1) break;
         if (line < kDirLines - 1)
           move_highlight(list, line + 1);
         else
           show_page(list, top_index + 1, selected + 1);
         break;
-      case 0x4900:  // PgUp
+      case kPgUp:
         if (top_index == 0)
           move_highlight(list, 0);
         else
           show_page(list, std::max(0, top_index - kDirLines),
                     std::max(0, top_index - kDirLines) + line);
         break;
-      case 0x5100:  // PgDn
+      case kPgDn:
         if (top_index >= last_top) {
           move_highlight(list, count_shown - 1 - top_index);
         } else {
@@ -408,10 +408,10 @@ int show_directory_box(int* index, int count, const dir_list* list) {
           show_page(list, t, std::min(t + line, count_shown - 1));
         }
         break;
-      case 0x4700:  // Home
+      case kHome:
         show_page(list, 0, 0);
         break;
-      case 0x4F00:  // End
+      case kEnd:
         show_page(list, last_top, count_shown - 1);
         break;
       default:

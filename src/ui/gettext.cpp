@@ -5,6 +5,7 @@
 
 #include "core/routines.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/text.h"
 #include "ui/popup.h"
 
@@ -212,11 +213,11 @@ int get_some_text(int x, int y, int corner_x, int corner_y, char* text, popup_it
     }
     if (ev.flags == toolkit::kEvKey) {
       int key = ev.code ? ev.code : ev.scan * 256;
-      if (key == '\t' || key == '\r' || key == 0x0F00) {
+      if (key == toolkit::kTab || key == toolkit::kEnter || key == toolkit::kShiftTab) {
         if (run_exit_check(item) == 1) break;
         core::beep_it();
         paint(true);
-      } else if (key == 27) {
+      } else if (key == toolkit::kEsc) {
         std::memcpy(text, ed.saved, std::strlen(ed.saved) + 1);
         ed.len = static_cast<int>(std::strlen(text));
         result = 0;
@@ -247,7 +248,7 @@ int get_some_text(int x, int y, int corner_x, int corner_y, char* text, popup_it
         }
         if (ed.cursor < ed.width) text[ed.cursor++] = static_cast<char>(key);
         paint(true);
-      } else if (key == 8) {
+      } else if (key == toolkit::kBackspace) {
         if (ed.cursor == 0) continue;
         if (ed.sel_shown) unshow_selection();
         if (ed.cursor > ed.len) {
@@ -257,7 +258,7 @@ int get_some_text(int x, int y, int corner_x, int corner_y, char* text, popup_it
           --ed.cursor;
         }
         paint(true);
-      } else if (key == 0x5300) {
+      } else if (key == toolkit::kDelete) {
         if (ed.sel_shown) {
           delete_range(ed.sel_start, ed.sel_end);
           ed.cursor = std::min(ed.sel_start, ed.len);
@@ -266,16 +267,16 @@ int get_some_text(int x, int y, int corner_x, int corner_y, char* text, popup_it
           delete_range(ed.cursor, ed.cursor + 1);
         }
         paint(true);
-      } else if (key == 0x4B00) {
+      } else if (key == toolkit::kLeft) {
         unshow_selection();
         if (ed.cursor > 0) --ed.cursor;
         paint(true);
-      } else if (key == 0x4D00) {
+      } else if (key == toolkit::kRight) {
         unshow_selection();
         if (ed.cursor < ed.width) ++ed.cursor;
         append_blanks_to_cursor();
         paint(true);
-      } else if (key == 0x5200) {
+      } else if (key == toolkit::kInsert) {
         ed.insert = !ed.insert;
         show_mode(corner_x, corner_y);
       } else {

@@ -10,6 +10,7 @@
 #include "core/routines.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/text.h"
 #include "ui/get_dir.h"
 #include "ui/getflip.h"
@@ -350,9 +351,10 @@ popup_outcome popup_key_step(popup_run& r, int key) {
 
 popup_outcome popup_key(popup_run& r) {
   int key = ev.code ? ev.code : ev.scan * 256;
-  if (key == '\t' || key == 0x0F00) return popup_key_tab(r, key == '\t' ? 1 : -1);
-  if (key == '\r') return popup_outcome::close_ok;
-  if (key == 27) return popup_outcome::close_cancel;
+  if (key == toolkit::kTab || key == toolkit::kShiftTab)
+    return popup_key_tab(r, key == toolkit::kTab ? 1 : -1);
+  if (key == toolkit::kEnter) return popup_outcome::close_ok;
+  if (key == toolkit::kEsc) return popup_outcome::close_cancel;
   if ((key == ' ' || key == '+' || key == '-') && r.any_active && popup_focus < r.count)
     return popup_key_step(r, key);
   return popup_outcome::keep_open;

@@ -10,6 +10,7 @@
 #include "store/report.h"
 #include "store/song.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/text.h"
 
 namespace ui {
@@ -378,16 +379,16 @@ int16_t do_vert_scroll_bar(int action) {
   const int step = in_piano_roll() ? 6 : 10;
   int top = v_bar.top;
   switch (action) {
-    case 0x4800:  // Up
+    case kUp:
       top = std::min(top + step, v_bar.highest());
       break;
-    case 0x4900:  // PgUp
+    case kPgUp:
       top = std::min(top + 120, v_bar.highest());
       break;
-    case 0x5000:  // Down
+    case kDown:
       top = std::max(top - step, v_bar.lowest());
       break;
-    case 0x5100:  // PgDn
+    case kPgDn:
       top = std::max(top - 120, v_bar.lowest());
       break;
     case 0:
