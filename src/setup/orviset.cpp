@@ -178,9 +178,10 @@ void start_screen() {
   toolkit::init_auto_gfx_menu(1, 0, 3, core::dflt_fh, 640, 480);
   toolkit::logical_int_view(0, 959, 1279, 0);
   ui::char_space = ui::get_size_of_char(core::dflt_fh);
-  toolkit::mouse_hide_crsr();
-  toolkit::box(0, 0, 1279, 959, toolkit::kFill | 15);
-  toolkit::mouse_show_crsr();
+  {
+    toolkit::hidden_pointer h;
+    toolkit::box(0, 0, 1279, 959, toolkit::kFill | 15);
+  }
   load_palette();
   toolkit::reset_auto_cs_layout(0);
   toolkit::set_root_menu(&setup_menu);

@@ -276,12 +276,11 @@ void draw_title(int m, bool open) {
 
 void draw_bar(int open_menu) {
   if (!usable()) return;
-  mouse_hide_crsr();
+  hidden_pointer h;
   fill(0, 0, screen_w - 1, bar_h - 2, kBarColor);
   fill(0, bar_h - 1, screen_w - 1, bar_h - 1, kBlack);
   for (int m = 0; m < menu_count; ++m) draw_title(m, m == open_menu);
   platform::video_touch();
-  mouse_show_crsr();
 }
 
 int title_at(int x, int y) {
@@ -365,35 +364,34 @@ void draw_pulldown() {
 bool open_pulldown(int m, int sel) {
   layout_pulldown(m);
   pd.sel = sel < pd.count ? sel : -1;
-  mouse_hide_crsr();
-  pd.saved = push_video_block(pd.left, pd.top, pd.width + kShadow, pd.height + kShadow) != 0;
-  if (pd.saved) {
-    draw_bar(m);
-    draw_pulldown();
+  {
+    hidden_pointer h;
+    pd.saved = push_video_block(pd.left, pd.top, pd.width + kShadow, pd.height + kShadow) != 0;
+    if (pd.saved) {
+      draw_bar(m);
+      draw_pulldown();
+    }
   }
-  mouse_show_crsr();
   if (!pd.saved) pd.menu = -1;
   return pd.saved;
 }
 
 void close_pulldown() {
   if (pd.menu < 0) return;
-  mouse_hide_crsr();
+  hidden_pointer h;
   if (pd.saved) pop_video_block();
   pd.saved = false;
   pd.menu = -1;
   draw_bar(-1);
-  mouse_show_crsr();
 }
 
 void select(int sel) {
   if (sel == pd.sel) return;
-  mouse_hide_crsr();
+  hidden_pointer h;
   if (pd.sel >= 0) draw_item(pd.sel, false);
   pd.sel = sel;
   if (sel >= 0) draw_item(sel, true);
   platform::video_touch();
-  mouse_show_crsr();
 }
 
 int item_at(int x, int y) {

@@ -236,7 +236,7 @@ void sort_it(dir_entry* entries, int count) {
 }
 
 void draw_main_dir_box(const char* title) {
-  mouse_hide_crsr();
+  hidden_pointer h;
   push_video_block(logical_to_px(kLeft), logical_to_py(kTop), 312, 412);
   box(kLeft, kBottom, kRight, kTop, kFill | 15);
   for (int i = 0; i < 3; ++i) box(kLeft + i, kBottom + i, kRight - i, kTop - i, 0);
@@ -258,15 +258,13 @@ void draw_main_dir_box(const char* title) {
   make_popup_hot_spot(690, by1, 690 + bw, by2, kCancelCode);
   mouse_set_crsr(logical_to_px(590 - bw / 2), logical_to_py((by1 + by2) / 2));
   disp_dir_scroll_bar();
-  mouse_show_crsr();
 }
 
 void draw_names_in_box(int x, int y, int first, const dir_list* list) {
-  mouse_hide_crsr();
+  hidden_pointer h;
   box(x - 10, y - kLineStep * (kDirLines - 1) - 8, x + 16 * kTextWidth + 10, y + 24, kFill | kBg);
   for (int i = 0; i < kDirLines && first + i < list->count; ++i)
     core::cg_prts(x, y - kLineStep * i, 0, kBg, kFont, kTextWidth, list->entries[first + i].text);
-  mouse_show_crsr();
 }
 
 void disp_dir_scroll_bar() {
@@ -316,9 +314,10 @@ int do_dscroll_slide() {
 int show_directory_box(int* index, int count, const dir_list* list) {
   count_shown = std::min(count, list->count);
   last_found = -1;
-  mouse_hide_crsr();
-  show_path();
-  mouse_show_crsr();
+  {
+    hidden_pointer h;
+    show_path();
+  }
   show_page(list, 0, 0);
   update_dir_scroll_bar(0);
   if (count_shown == 0) return 0;
@@ -482,13 +481,12 @@ void close_main_dir_box() {
   dir_bar.pop_spots();
   wake_hot_spots();
   pop_hot_spots(hot_spot_count() - spots_before);
-  mouse_hide_crsr();
+  hidden_pointer h;
   pop_video_block();
-  mouse_show_crsr();
 }
 
 void draw_return_button(int x1, int y1, int x2, int y2, const char* text) {
-  mouse_hide_crsr();
+  hidden_pointer h;
   box(x1, y1, x2, y2, kFill | 7);
   box(x1, y1, x2, y2, 0);
   // Inner face 10 units in, joined to the corners by bevel lines; the lower
@@ -504,7 +502,6 @@ void draw_return_button(int x1, int y1, int x2, int y2, const char* text) {
   int len = static_cast<int>(std::strlen(text));
   int w = get_line_len(kDefaultFont, text, len) * 2;
   core::cg_prts((x1 + x2) / 2 - w / 2, y1 + (y2 - y1) / 3, 0, 7, kDefaultFont, len, text);
-  mouse_show_crsr();
 }
 
 }  // namespace ui

@@ -68,7 +68,7 @@ void print_part(int x, int y, const char* text, int len, int from, int to, int b
 // The field as the state says: box, text with its highlight, cursor.
 void paint(bool with_cursor) {
   using namespace toolkit;
-  mouse_hide_crsr();
+  hidden_pointer h;
   box(ed.x - 4, ed.y - 4, field_right(ed.x, ed.width), ed.y + 22, kFill | 15);
   if (ed.fresh) {
     box(ed.x - 4, ed.y, ed.x - 1, ed.y + 19, kFill | 12);
@@ -81,7 +81,6 @@ void paint(bool with_cursor) {
     print_part(ed.x, ed.y, ed.text, ed.len, 0, ed.len, 15);
   }
   if (with_cursor) draw_cursor(ed.x, ed.y, ed.cursor);
-  mouse_show_crsr();
 }
 
 void unshow_selection() {
@@ -122,28 +121,25 @@ void show_mode(int cx, int cy) {
 
 void draw_cursor(int x, int y, int position) {
   int cx = x + position * char_space - 1;
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::draw_line(cx, y - 4, cx, y + 22, 0);
-  toolkit::mouse_show_crsr();
 }
 
 void erase_cursor(int x, int y, int position) {
   int cx = x + position * char_space - 1;
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::draw_line(cx, y - 4, cx, y + 22, 15);
-  toolkit::mouse_show_crsr();
 }
 
 void draw_field(int x, int y, const char* text, int width) {
   if (width > kMaxWidth) width = kMaxWidth;
   int len = std::min(static_cast<int>(std::strlen(text)), width);
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::box(x - 4, y - 4, field_right(x, width), y + 22, toolkit::kFill | 15);
   bool fresh = ed.text == text && ed.fresh;
   if (fresh) toolkit::box(x - 4, y, x - 1, y + 19, toolkit::kFill | 12);
   print_part(x, y, text, len, 0, len, fresh ? 12 : 15);
   draw_cursor(x, y, len);
-  toolkit::mouse_show_crsr();
 }
 
 void mouse_on_field(int x, int y, int field_x, int field_right_x, char* text) {
