@@ -25,6 +25,7 @@
 #include "store/song.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/text.h"
 #include "ui/dialogs.h"
 #include "ui/edits.h"
@@ -57,24 +58,24 @@ void (*dispatch_beep)() = core::beep_it;
 
 namespace {
 
-// Keys as the dispatcher sees them.
+using toolkit::kCtrlLeft;
+using toolkit::kCtrlPgDn;
+using toolkit::kCtrlPgUp;
+using toolkit::kCtrlRight;
+using toolkit::kDelete;
+using toolkit::kDown;
+using toolkit::kEnd;
+using toolkit::kEnter;
+using toolkit::kHome;
+using toolkit::kInsert;
+using toolkit::kLeft;
+using toolkit::kPgDn;
+using toolkit::kPgUp;
+using toolkit::kRight;
+using toolkit::kUp;
+
+// The scroll bars' sliders reach the views as keys of their own.
 enum : int {
-  kEnter = 0x0D,
-  kUp = 0x4800,
-  kPgUp = 0x4900,
-  kLeft = 0x4B00,
-  kRight = 0x4D00,
-  kEnd = 0x4F00,
-  kDown = 0x5000,
-  kPgDn = 0x5100,
-  kInsert = 0x5200,
-  kDelete = 0x5300,
-  kCtrlLeft = 0x7300,
-  kCtrlRight = 0x7400,
-  kHome = 0x4700,
-  kAltF1 = 0x6800,
-  kCtrlPgUp = 0x8400,
-  kCtrlPgDn = 0x7600,
   kHSlideKey = ui::kHSlider,
   kVSlideKey = ui::kVSlider,
 };
@@ -219,30 +220,30 @@ const global_key kGlobalKeys[] = {
     {'w', true, engine::rew},
     {'F', true, engine::ffwd},
     {'f', true, engine::ffwd},
-    {0x1000, true, bye},                    // Alt-Q
-    {0x1500, false, window_item<kVelocityView>},  // Alt-Y
-    {0x1800, true, open_song},                    // Alt-O
-    {0x1900, true, alt_p},                        // Alt-P
-    {0x1E00, true, store::start_to_end},          // Alt-A
-    {0x1F00, true, save_song},                    // Alt-S
-    {0x2300, true, engine::do_audition},          // Alt-H
-    {0x2C00, true, edit::undo},                   // Alt-Z
-    {0x3C00, true, edit::undo},                   // F2
-    {0x2D00, true, edit::do_cut},                 // Alt-X
-    {0x2E00, true, edit::do_copy},                // Alt-C
-    {0x2F00, true, edit::do_paste},               // Alt-V
-    {0x3100, true, store::new_seq},               // Alt-N
-    {0x3B00, true, help_me},                      // F1
-    {0x3D00, true, store::from_equal_now},        // F3
-    {0x3E00, true, store::thru_equal_now},        // F4
-    {0x3F00, false, window_item<kTrackView>},     // F5
-    {0x4000, false, window_item<kMixerView>},     // F6
-    {0x4100, false, window_item<kMeasureView>},   // F7
-    {0x4200, false, window_item<kPianoView>},     // F8
-    {0x4300, false, window_item<kNoteView>},      // F9
-    {0x4400, false, window_item<kEventView>},     // F10
-    {kAltF1, false, show_pointer},
-    {0x7800, false, engine::panic},  // Alt-1
+    {toolkit::kAltQ, true, bye},
+    {toolkit::kAltY, false, window_item<kVelocityView>},
+    {toolkit::kAltO, true, open_song},
+    {toolkit::kAltP, true, alt_p},
+    {toolkit::kAltA, true, store::start_to_end},
+    {toolkit::kAltS, true, save_song},
+    {toolkit::kAltH, true, engine::do_audition},
+    {toolkit::kAltZ, true, edit::undo},
+    {toolkit::kF2, true, edit::undo},
+    {toolkit::kAltX, true, edit::do_cut},
+    {toolkit::kAltC, true, edit::do_copy},
+    {toolkit::kAltV, true, edit::do_paste},
+    {toolkit::kAltN, true, store::new_seq},
+    {toolkit::kF1, true, help_me},
+    {toolkit::kF3, true, store::from_equal_now},
+    {toolkit::kF4, true, store::thru_equal_now},
+    {toolkit::kF5, false, window_item<kTrackView>},
+    {toolkit::kF6, false, window_item<kMixerView>},
+    {toolkit::kF7, false, window_item<kMeasureView>},
+    {toolkit::kF8, false, window_item<kPianoView>},
+    {toolkit::kF9, false, window_item<kNoteView>},
+    {toolkit::kF10, false, window_item<kEventView>},
+    {toolkit::kAltF1, false, show_pointer},
+    {toolkit::kAlt1, false, engine::panic},
 };
 
 // Scroll-bar hot spots 240..251 as keys: the horizontal bar's arrows and
@@ -589,8 +590,7 @@ int check_kb(int scan, int code) {
     key = bar_key(code, core::screen_view);
     if (!key) return 0;
     from_bar = true;
-  } else if (code == 0 || (code == 0xE0 && scan != 0)) {
-    // 0xE0 marks the grey cursor keys on some keyboards.
+  } else if (code == 0 || (code == toolkit::kGreyKeyChar && scan != 0)) {
     key = scan * 256;
   } else {
     key = code;

@@ -420,9 +420,10 @@ void run(const char* song) {
 
   show_title();
 
-  toolkit::mouse_hide_crsr();
-  toolkit::box(0, 0, 1279, 959, toolkit::kFill | 15);
-  toolkit::mouse_show_crsr();
+  {
+    toolkit::hidden_pointer h;
+    toolkit::box(0, 0, 1279, 959, toolkit::kFill | 15);
+  }
   load_palette();
   toolkit::reset_auto_cs_layout(0);
   toolkit::set_root_menu(&ui::root_menu);

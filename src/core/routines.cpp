@@ -20,11 +20,10 @@ void print_padded(int x, int y, int fg, int bg, int font, int width, const char*
   char line[256];
   int n = std::snprintf(line, sizeof line, "%-*s", width, text);
   if (n > static_cast<int>(sizeof line) - 1) n = sizeof line - 1;
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::curr_font(font);
   toolkit::font_color(font, fg, bg);
   toolkit::print_font(x, y, line, n);
-  toolkit::mouse_show_crsr();
 }
 
 }  // namespace
@@ -43,11 +42,10 @@ void cg_prtf(int x, int y, int fg, int bg, int font, int width, const char* form
 }
 
 void cg_prtc(int x, int y, int fg, int bg, int font, const char* text) {
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::curr_font(font);
   toolkit::font_color(font, fg, bg);
   toolkit::print_font(x, y, text, 1);
-  toolkit::mouse_show_crsr();
 }
 
 int rightj(char* dst, const char* src, int width) {
@@ -85,20 +83,20 @@ void draw_plus_minus(int x, int y, int font, const char* text, int width, int fg
   rightj(value, text, width);
   cg_prts(x, y, fg, bg, font, width, value);
   int sx = x + (width == 10 ? 180 : width == 4 ? 70 : 60);
-  toolkit::mouse_hide_crsr();
-  toolkit::box(sx, y - 10, sx + 20, y + 30, toolkit::kFill | 14);
-  toolkit::box(sx, y - 10, sx + 20, y + 30, 0);
-  toolkit::draw_line(sx, y + 10, sx + 20, y + 10, 0);
-  toolkit::mouse_show_crsr();
+  {
+    toolkit::hidden_pointer h;
+    toolkit::box(sx, y - 10, sx + 20, y + 30, toolkit::kFill | 14);
+    toolkit::box(sx, y - 10, sx + 20, y + 30, 0);
+    toolkit::draw_line(sx, y + 10, sx + 20, y + 10, 0);
+  }
   cg_prtc(sx + 2, y + 12, 0, 0x8000, toolkit::kDefaultFont, "\x1E");
   cg_prtc(sx + 2, y - 8, 0, 0x8000, toolkit::kDefaultFont, "\x1F");
 }
 
 void erase_plus_minus(int x, int y, int width) {
   int sx = x + (width == 10 ? 180 : width == 4 ? 70 : 60);
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::box(x, y - 10, sx + 20, y + 30, toolkit::kFill | 15);
-  toolkit::mouse_show_crsr();
 }
 
 void disp_sticky(int x) {

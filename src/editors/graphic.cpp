@@ -7,6 +7,7 @@
 #include "store/bufmove.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/text.h"
 #include "ui/scrlbars.h"
 
@@ -37,19 +38,19 @@ void pointer_logical(int* x, int* y) {
 
 bool time_key(int key, const time_moves& moves) {
   switch (key) {
-    case kKeyRight:
+    case toolkit::kRight:
       moves.step(1);
       return true;
-    case kKeyLeft:
+    case toolkit::kLeft:
       moves.step(-1);
       return true;
-    case kKeyCtrlRight:
+    case toolkit::kCtrlRight:
       moves.step(10);
       return true;
-    case kKeyCtrlLeft:
+    case toolkit::kCtrlLeft:
       moves.step(-10);
       return true;
-    case kKeyEnd:
+    case toolkit::kEnd:
       moves.to_end();
       return true;
     case ui::kHSlider:

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "store/song.h"
+#include "toolkit/keys.h"
 
 namespace editors::graphic {
 
@@ -21,24 +22,12 @@ void pointer_logical(int* x, int* y);
 // as 0, or 1 for the second press of a double click.
 inline void handle_action(int x, int y, int action, void (*key)(int key),
                           void (*click)(int x, int y, int double_click)) {
-  if (action >= 0x0D) {
+  if (action >= toolkit::kEnter) {
     key(action);
   } else {
     click(x, y, action == 1 ? 1 : 0);
   }
 }
-
-enum : int {
-  kKeyUp = 0x4800,
-  kKeyPgUp = 0x4900,
-  kKeyLeft = 0x4B00,
-  kKeyRight = 0x4D00,
-  kKeyEnd = 0x4F00,
-  kKeyDown = 0x5000,
-  kKeyPgDn = 0x5100,
-  kKeyCtrlLeft = 0x7300,
-  kKeyCtrlRight = 0x7400,
-};
 
 // How a view moves in time: by steps of its own unit (a beat or a measure),
 // to the end of the track, and to where the time slider was let go.

@@ -17,6 +17,7 @@
 #include "store/song.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/menus.h"
 #include "ui/dialogs.h"
 #include "ui/popup.h"
@@ -397,16 +398,16 @@ void do_piano_key(int key) {
     return;
   }
   switch (key) {
-    case kKeyUp:
+    case toolkit::kUp:
       pitch_to(low_scrn_note + 1);
       break;
-    case kKeyDown:
+    case toolkit::kDown:
       pitch_to(low_scrn_note - 1);
       break;
-    case kKeyPgUp:
+    case toolkit::kPgUp:
       pitch_to(low_scrn_note + 24);
       break;
-    case kKeyPgDn:
+    case toolkit::kPgDn:
       pitch_to(low_scrn_note - 24);
       break;
     case ui::kVSlider:

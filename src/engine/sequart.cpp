@@ -93,9 +93,10 @@ void now_display(const char* text) {
   int w = 2 * get_line_len(font, shown, 11);
   int x = kNowX2 - 10 - w;
   if (x < kNowX1 + 2) x = kNowX1 + 2;
-  mouse_hide_crsr();
-  box(kNowX1, kNowY1, kNowX2, kNowY2, kFill | kLedBg);
-  mouse_show_crsr();
+  {
+    hidden_pointer h;
+    box(kNowX1, kNowY1, kNowX2, kNowY2, kFill | kLedBg);
+  }
   curr_font(font);
   font_color(font, kLedFg, kLedBg);
   print_font(x, kNowY1 + 8, shown, 11);
@@ -145,27 +146,29 @@ void draw_transport_button(int i, bool lit) {
   if (i < 0 || i > 4) return;
   const int ox1 = 40 + 120 * i, ox2 = 140 + 120 * i, ix1 = 50 + 120 * i, ix2 = 130 + 120 * i;
   const int face = lit ? 7 : 15;
-  mouse_hide_crsr();
-  box(ox1, 100, ox2, 180, kFill | 8);
-  box(ox1, 100, ox2, 180, 0);
-  box(ix1, 110, ix2, 170, kFill | face);
-  box(ix1, 110, ix2, 170, 0);
-  draw_line(ox1, 100, ix1, 110, 0);
-  draw_line(ox2, 100, ix2, 110, 0);
-  draw_line(ox1, 180, ix1, 170, 0);
-  draw_line(ox2, 180, ix2, 170, 0);
-  mouse_show_crsr();
+  {
+    hidden_pointer h;
+    box(ox1, 100, ox2, 180, kFill | 8);
+    box(ox1, 100, ox2, 180, 0);
+    box(ix1, 110, ix2, 170, kFill | face);
+    box(ix1, 110, ix2, 170, 0);
+    draw_line(ox1, 100, ix1, 110, 0);
+    draw_line(ox2, 100, ix2, 110, 0);
+    draw_line(ox1, 180, ix1, 170, 0);
+    draw_line(ox2, 180, ix2, 170, 0);
+  }
   core::cg_prts(labels[i].x, 130, 0, face, status_fh, int(std::strlen(labels[i].text)),
                 labels[i].text);
 }
 
 void disp_bottom_stuff(int font) {
   status_fh = font;
-  mouse_hide_crsr();
-  box(0, 0, 1279, 198, kFill | kFieldBg);
-  box(kNowX1, kNowY1, kNowX2, kNowY2, kFill | kLedBg);
-  box(kNowX1 - 4, kNowY1 - 4, kNowX2 + 4, kNowY2 + 4, 0);
-  mouse_show_crsr();
+  {
+    hidden_pointer h;
+    box(0, 0, 1279, 198, kFill | kFieldBg);
+    box(kNowX1, kNowY1, kNowX2, kNowY2, kFill | kLedBg);
+    box(kNowX1 - 4, kNowY1 - 4, kNowX2 + 4, kNowY2 + 4, 0);
+  }
   for (int i = 0; i < 5; ++i) draw_transport_button(i, i == kStopButton);
   now_display("   1:01:000");
   for (const field* f : {&kFile, &kFrom, &kThru, &kLength, &kUsed, &kBuffer, &kAvail, &kKey,
@@ -325,11 +328,13 @@ void ffwd() {
 
 void panic() {
   const int x1 = 340, y1 = 20, x2 = 940, y2 = 130;
-  mouse_hide_crsr();
-  bool saved = push_video_block(x1 / 2, (959 - y2) / 2, (x2 - x1) / 2 + 1, (y2 - y1) / 2 + 1) != 0;
-  box(x1, y1, x2, y2, kFill | 6);
-  for (int i = 0; i < 3; ++i) box(x1 + 2 * i, y1 + 2 * i, x2 - 2 * i, y2 - 2 * i, 0);
-  mouse_show_crsr();
+  bool saved;
+  {
+    hidden_pointer h;
+    saved = push_video_block(x1 / 2, (959 - y2) / 2, (x2 - x1) / 2 + 1, (y2 - y1) / 2 + 1) != 0;
+    box(x1, y1, x2, y2, kFill | 6);
+    for (int i = 0; i < 3; ++i) box(x1 + 2 * i, y1 + 2 * i, x2 - 2 * i, y2 - 2 * i, 0);
+  }
   const char* quit = "Press any key to quit";
   int w = 2 * get_line_len(status_fh, quit, int(std::strlen(quit)));
   core::cg_prts(x1 + (x2 - x1 - w) / 2, 40, 0, 6, status_fh, int(std::strlen(quit)), quit);
@@ -356,13 +361,12 @@ void panic() {
     core::cg_prts(400, 90, 0, 6, status_fh, 30, line);
     stopped = user_interrupts();
   }
-  mouse_hide_crsr();
+  hidden_pointer h;
   if (saved) pop_video_block();
-  mouse_show_crsr();
 }
 
 void shellout() {
-  mouse_hide_crsr();
+  hidden_pointer h;
   std::fflush(nullptr);
   flush_event_q();
   interface::close_midi_interface();
@@ -392,7 +396,6 @@ void shellout() {
   hooks.redraw_view();
   rew();
   flush_event_q();
-  mouse_show_crsr();
 }
 
 void do_metro() {

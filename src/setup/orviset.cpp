@@ -16,6 +16,7 @@
 #include "setup/setupscr.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/text.h"
 #include "ui/gettext.h"
 #include "ui/popup.h"
@@ -26,7 +27,7 @@ const char* const version_num = "1.50";
 
 namespace {
 
-toolkit::pd_menu_rec pdm[1] = {{0, 0x2100, 0, 3, "File"}};
+toolkit::pd_menu_rec pdm[1] = {{0, toolkit::kAltF, 0, 3, "File"}};
 toolkit::item_rec choices[3] = {
     {0, 'S', "Save            ALT-S"},
     {toolkit::kItemSeparator, 'A', "About OrviSet"},
@@ -150,9 +151,9 @@ void fatal_bye() {
 
 void check_kb(int scan, int character) {
   int key = character ? character : scan * 256;
-  if (key == 0x1000) {  // Alt-Q
+  if (key == toolkit::kAltQ) {
     bye();
-  } else if (key == 0x1F00) {  // Alt-S
+  } else if (key == toolkit::kAltS) {
     save_setup();
   } else {
     do_setup_kb_event(key);
@@ -177,9 +178,10 @@ void start_screen() {
   toolkit::init_auto_gfx_menu(1, 0, 3, core::dflt_fh, 640, 480);
   toolkit::logical_int_view(0, 959, 1279, 0);
   ui::char_space = ui::get_size_of_char(core::dflt_fh);
-  toolkit::mouse_hide_crsr();
-  toolkit::box(0, 0, 1279, 959, toolkit::kFill | 15);
-  toolkit::mouse_show_crsr();
+  {
+    toolkit::hidden_pointer h;
+    toolkit::box(0, 0, 1279, 959, toolkit::kFill | 15);
+  }
   load_palette();
   toolkit::reset_auto_cs_layout(0);
   toolkit::set_root_menu(&setup_menu);

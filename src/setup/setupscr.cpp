@@ -13,6 +13,7 @@
 #include "setup/orviset.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/text.h"
 #include "ui/edits.h"
 #include "ui/gettext.h"
@@ -191,16 +192,16 @@ bool is_choice(const setup_field& f) {
 
 void cursor_box(int field, int colour) {
   const setup_field& f = fields[field];
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::box(kValueX - 8, f.y - 10, value_right(f) + 6, f.y + 28, colour);
-  toolkit::mouse_show_crsr();
 }
 
 void small_button(int x, int y, const char* sign, bool active) {
-  toolkit::mouse_hide_crsr();
-  toolkit::box(x, y - 6, x + kButtonW, y + 24, toolkit::kFill | (active ? 14 : kGrey));
-  toolkit::box(x, y - 6, x + kButtonW, y + 24, 0);
-  toolkit::mouse_show_crsr();
+  {
+    toolkit::hidden_pointer h;
+    toolkit::box(x, y - 6, x + kButtonW, y + 24, toolkit::kFill | (active ? 14 : kGrey));
+    toolkit::box(x, y - 6, x + kButtonW, y + 24, 0);
+  }
   core::cg_prtc(x + 8, y, 0, 0x8000, font(), sign);
 }
 
@@ -345,8 +346,8 @@ void type_field(int i) {
   const toolkit::event& e = ui::ev;
   if (e.flags == toolkit::kEvKey) {
     int key = e.code ? e.code : e.scan * 256;
-    if (key == '\t') next_field(1);
-    if (key == 0x0F00) next_field(-1);
+    if (key == toolkit::kTab) next_field(1);
+    if (key == toolkit::kShiftTab) next_field(-1);
   } else if ((e.flags & toolkit::kEvPress) && e.scan == toolkit::kMarkView) {
     do_setup_event(e.code, (e.flags & toolkit::kEvDouble) != 0);
   }
@@ -523,10 +524,9 @@ void change_colors(const char* set_name) {
 }
 
 void clear_help() {
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::box(kHelpLeft, kHelpBottom, kHelpRight, kHelpTop, toolkit::kFill | 6);
   toolkit::box(kHelpLeft, kHelpBottom, kHelpRight, kHelpTop, 0);
-  toolkit::mouse_show_crsr();
 }
 
 void disp_help(int field) {
@@ -543,29 +543,28 @@ void disp_help(int field) {
 
 void redraw_button(int x1, int y1, int x2, int y2, const char* text, int colour) {
   int w = toolkit::get_line_len(font(), text, static_cast<int>(std::strlen(text))) * 2;
-  toolkit::mouse_hide_crsr();
-  toolkit::box(x1, y1, x2, y2, toolkit::kFill | colour);
-  toolkit::box(x1, y1, x2, y2, 0);
-  toolkit::draw_line(x1 + 4, y1 - 4, x2 + 4, y1 - 4, 0);
-  toolkit::draw_line(x2 + 4, y1 - 4, x2 + 4, y2 - 4, 0);
-  toolkit::mouse_show_crsr();
+  {
+    toolkit::hidden_pointer h;
+    toolkit::box(x1, y1, x2, y2, toolkit::kFill | colour);
+    toolkit::box(x1, y1, x2, y2, 0);
+    toolkit::draw_line(x1 + 4, y1 - 4, x2 + 4, y1 - 4, 0);
+    toolkit::draw_line(x2 + 4, y1 - 4, x2 + 4, y2 - 4, 0);
+  }
   core::cg_prts((x1 + x2) / 2 - w / 2, (y1 + y2) / 2 - 8, 0, colour, font(),
                 static_cast<int>(std::strlen(text)), text);
 }
 
 void draw_metro(int state) {
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::box(kMetroLeft, kMetroBottom, kMetroRight, kMetroTop, toolkit::kFill | 15);
   toolkit::box(kMetroLeft, kMetroBottom, kMetroRight, kMetroTop, 0);
   if (state == 1) toolkit::draw_line(1220, 30, 1210, 80, 0);
   if (state == 2) toolkit::draw_line(1220, 30, 1230, 80, 0);
-  toolkit::mouse_show_crsr();
 }
 
 void clear_transport() {
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::box(650, 0, 1279, 200, toolkit::kFill | 15);
-  toolkit::mouse_show_crsr();
 }
 
 void draw_transport_buttons() {
@@ -583,9 +582,10 @@ void pop_setup_hot_spots() {
 
 void do_setup(int count) {
   fit_record_to_lists();
-  toolkit::mouse_hide_crsr();
-  toolkit::box(0, 0, 1279, 918, toolkit::kFill | 15);
-  toolkit::mouse_show_crsr();
+  {
+    toolkit::hidden_pointer h;
+    toolkit::box(0, 0, 1279, 918, toolkit::kFill | 15);
+  }
   int n = 0;
   for (const heading& h : kHeadings) {
     if (n++ >= count) break;
@@ -619,21 +619,21 @@ void do_setup_event(int code, bool double_click) {
 
 void do_setup_kb_event(int key) {
   switch (key) {
-    case '\t':
-    case 0x4D00:  // Right
-    case 0x5000:  // Down
+    case toolkit::kTab:
+    case toolkit::kRight:
+    case toolkit::kDown:
       next_field(1);
       break;
-    case 0x0F00:  // Shift-Tab
-    case 0x4B00:  // Left
-    case 0x4800:  // Up
+    case toolkit::kShiftTab:
+    case toolkit::kLeft:
+    case toolkit::kUp:
       next_field(-1);
       break;
     case '+':
     case '-':
       if (fields[current_field].active) step_field(current_field, key == '+');
       break;
-    case '\r':
+    case toolkit::kEnter:
       if (fields[current_field].active) type_field(current_field);
       break;
     default:

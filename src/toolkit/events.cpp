@@ -26,6 +26,7 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/video.h"
+#include "toolkit/keys.h"
 #include "toolkit/menus.h"
 
 namespace toolkit {
@@ -48,7 +49,7 @@ constexpr uint32_t kLongIdleAfterMs = 1000;
 uint32_t last_input_ms = 0;
 constexpr int kFlushLimit = 4096;    // host events one flush takes at most
 
-constexpr event kQuitKey = {0, 0x10, 0, 0, 0, 0, 0, 0, kEvKey};
+constexpr event kQuitKey = {0, scan_of(kAltQ), 0, 0, 0, 0, 0, 0, kEvKey};
 
 std::array<event, kRingSize> ring;
 int ring_head = 0, ring_count = 0;

@@ -35,6 +35,7 @@
 #include "platform/video.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/text.h"
 
 namespace toolkit {
@@ -275,12 +276,11 @@ void draw_title(int m, bool open) {
 
 void draw_bar(int open_menu) {
   if (!usable()) return;
-  mouse_hide_crsr();
+  hidden_pointer h;
   fill(0, 0, screen_w - 1, bar_h - 2, kBarColor);
   fill(0, bar_h - 1, screen_w - 1, bar_h - 1, kBlack);
   for (int m = 0; m < menu_count; ++m) draw_title(m, m == open_menu);
   platform::video_touch();
-  mouse_show_crsr();
 }
 
 int title_at(int x, int y) {
@@ -364,35 +364,34 @@ void draw_pulldown() {
 bool open_pulldown(int m, int sel) {
   layout_pulldown(m);
   pd.sel = sel < pd.count ? sel : -1;
-  mouse_hide_crsr();
-  pd.saved = push_video_block(pd.left, pd.top, pd.width + kShadow, pd.height + kShadow) != 0;
-  if (pd.saved) {
-    draw_bar(m);
-    draw_pulldown();
+  {
+    hidden_pointer h;
+    pd.saved = push_video_block(pd.left, pd.top, pd.width + kShadow, pd.height + kShadow) != 0;
+    if (pd.saved) {
+      draw_bar(m);
+      draw_pulldown();
+    }
   }
-  mouse_show_crsr();
   if (!pd.saved) pd.menu = -1;
   return pd.saved;
 }
 
 void close_pulldown() {
   if (pd.menu < 0) return;
-  mouse_hide_crsr();
+  hidden_pointer h;
   if (pd.saved) pop_video_block();
   pd.saved = false;
   pd.menu = -1;
   draw_bar(-1);
-  mouse_show_crsr();
 }
 
 void select(int sel) {
   if (sel == pd.sel) return;
-  mouse_hide_crsr();
+  hidden_pointer h;
   if (pd.sel >= 0) draw_item(pd.sel, false);
   pd.sel = sel;
   if (sel >= 0) draw_item(sel, true);
   platform::video_touch();
-  mouse_show_crsr();
 }
 
 int item_at(int x, int y) {
@@ -508,16 +507,16 @@ bool on_menu(int x, int y) {
 void move_bar(int scan) {
   if (pd.count <= 0) return;
   switch (scan) {
-    case 0x48:  // Up
+    case scan_of(kUp):
       select(pd.sel <= 0 ? pd.count - 1 : pd.sel - 1);
       break;
-    case 0x50:  // Down
+    case scan_of(kDown):
       select(pd.sel < 0 || pd.sel >= pd.count - 1 ? 0 : pd.sel + 1);
       break;
-    case 0x47:  // Home
+    case scan_of(kHome):
       select(0);
       break;
-    case 0x4F:  // End
+    case scan_of(kEnd):
       select(pd.count - 1);
       break;
     default:
@@ -533,8 +532,8 @@ int pulldown_extended_key(int code, int scan) {
     if (other == pd.menu) return -1;
     return menu_enabled(other) ? move_to_menu(other, 0) : kStayOpen;
   }
-  if (scan == 0x4B || scan == 0x4D) {  // Left, Right
-    int n = neighbour(pd.menu, scan == 0x4B ? -1 : 1);
+  if (scan == scan_of(kLeft) || scan == scan_of(kRight)) {
+    int n = neighbour(pd.menu, scan == scan_of(kLeft) ? -1 : 1);
     return n != pd.menu ? move_to_menu(n, 0) : kStayOpen;
   }
   move_bar(scan);
@@ -542,9 +541,9 @@ int pulldown_extended_key(int code, int scan) {
 }
 
 int pulldown_key(int code, int scan) {
-  if (code == 27) return -1;
-  if (code == '\r') return pd.sel >= 0 ? choose(pd.sel) : kStayOpen;
-  if (code == 0 || code == 0xE0) return pulldown_extended_key(code, scan);
+  if (code == kEsc) return -1;
+  if (code == kEnter) return pd.sel >= 0 ? choose(pd.sel) : kStayOpen;
+  if (code == 0 || code == kGreyKeyChar) return pulldown_extended_key(code, scan);
   int i = mnemonic_item(code);
   return i >= 0 ? i : kStayOpen;
 }

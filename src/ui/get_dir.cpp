@@ -11,6 +11,7 @@
 #include "store/debug.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
 #include "ui/popup.h"
@@ -235,7 +236,7 @@ void sort_it(dir_entry* entries, int count) {
 }
 
 void draw_main_dir_box(const char* title) {
-  mouse_hide_crsr();
+  hidden_pointer h;
   push_video_block(logical_to_px(kLeft), logical_to_py(kTop), 312, 412);
   box(kLeft, kBottom, kRight, kTop, kFill | 15);
   for (int i = 0; i < 3; ++i) box(kLeft + i, kBottom + i, kRight - i, kTop - i, 0);
@@ -257,15 +258,13 @@ void draw_main_dir_box(const char* title) {
   make_popup_hot_spot(690, by1, 690 + bw, by2, kCancelCode);
   mouse_set_crsr(logical_to_px(590 - bw / 2), logical_to_py((by1 + by2) / 2));
   disp_dir_scroll_bar();
-  mouse_show_crsr();
 }
 
 void draw_names_in_box(int x, int y, int first, const dir_list* list) {
-  mouse_hide_crsr();
+  hidden_pointer h;
   box(x - 10, y - kLineStep * (kDirLines - 1) - 8, x + 16 * kTextWidth + 10, y + 24, kFill | kBg);
   for (int i = 0; i < kDirLines && first + i < list->count; ++i)
     core::cg_prts(x, y - kLineStep * i, 0, kBg, kFont, kTextWidth, list->entries[first + i].text);
-  mouse_show_crsr();
 }
 
 void disp_dir_scroll_bar() {
@@ -315,9 +314,10 @@ int do_dscroll_slide() {
 int show_directory_box(int* index, int count, const dir_list* list) {
   count_shown = std::min(count, list->count);
   last_found = -1;
-  mouse_hide_crsr();
-  show_path();
-  mouse_show_crsr();
+  {
+    hidden_pointer h;
+    show_path();
+  }
   show_page(list, 0, 0);
   update_dir_scroll_bar(0);
   if (count_shown == 0) return 0;
@@ -329,25 +329,24 @@ int show_directory_box(int* index, int count, const dir_list* list) {
     int selected = top_index + line;
     int key = -1;  // a key to act on, from the keyboard or the scroll bar
     if (ev.flags == kEvKey) {
-      // 0xE0 marks the grey cursor keys on some keyboards.
-      key = (ev.code && ev.code != 0xE0) ? ev.code : ev.scan * 256;
+      key = (ev.code && ev.code != kGreyKeyChar) ? ev.code : ev.scan * 256;
     } else if (ev.flags & kEvPress) {
       if (ev.scan == kMarkDialog) {
-        if (ev.code == kOkCode) key = '\r';
-        if (ev.code == kCancelCode) key = 0x1B;
+        if (ev.code == kOkCode) key = kEnter;
+        if (ev.code == kCancelCode) key = kEsc;
       } else if (ev.scan == kMarkView) {
         switch (ev.code) {
           case kVUpArrow:
-            key = 0x4800;
+            key = kUp;
             break;
           case kVDownArrow:
-            key = 0x5000;
+            key = kDown;
             break;
           case kVUpPage:
-            key = 0x4900;
+            key = kPgUp;
             break;
           case kVDownPage:
-            key = 0x5100;
+            key = kPgDn;
             break;
           case kVSlider: {
             int t = do_dscroll_slide();
@@ -364,7 +363,7 @@ int show_directory_box(int* index, int count, const dir_list* list) {
           int l = (740 - p.ly) / kLineStep;
           if (l < kDirLines && top_index + l < count_shown) {
             move_highlight(list, l);
-            if (ev.flags & kEvDouble) key = '\r';
+            if (ev.flags & kEvDouble) key = kEnter;
           }
         }
       }
@@ -374,33 +373,33 @@ int show_directory_box(int* index, int count, const dir_list* list) {
     switch (key) {
       case -1:
         break;
-      case '\r':
+      case kEnter:
         *index = top_index + line;
         return 1;
-      case 0x1B:
+      case kEsc:
         return 0;
-      case 0x4800:  // Up
+      case kUp:
         if (selected == 0) break;
         if (line > 0)
           move_highlight(list, line - 1);
         else
           show_page(list, top_index - 1, selected - 1);
         break;
-      case 0x5000:  // Down
+      case kDown:
         if (selected >= count_shown - 1) break;
         if (line < kDirLines - 1)
           move_highlight(list, line + 1);
         else
           show_page(list, top_index + 1, selected + 1);
         break;
-      case 0x4900:  // PgUp
+      case kPgUp:
         if (top_index == 0)
           move_highlight(list, 0);
         else
           show_page(list, std::max(0, top_index - kDirLines),
                     std::max(0, top_index - kDirLines) + line);
         break;
-      case 0x5100:  // PgDn
+      case kPgDn:
         if (top_index >= last_top) {
           move_highlight(list, count_shown - 1 - top_index);
         } else {
@@ -408,10 +407,10 @@ int show_directory_box(int* index, int count, const dir_list* list) {
           show_page(list, t, std::min(t + line, count_shown - 1));
         }
         break;
-      case 0x4700:  // Home
+      case kHome:
         show_page(list, 0, 0);
         break;
-      case 0x4F00:  // End
+      case kEnd:
         show_page(list, last_top, count_shown - 1);
         break;
       default:
@@ -482,13 +481,12 @@ void close_main_dir_box() {
   dir_bar.pop_spots();
   wake_hot_spots();
   pop_hot_spots(hot_spot_count() - spots_before);
-  mouse_hide_crsr();
+  hidden_pointer h;
   pop_video_block();
-  mouse_show_crsr();
 }
 
 void draw_return_button(int x1, int y1, int x2, int y2, const char* text) {
-  mouse_hide_crsr();
+  hidden_pointer h;
   box(x1, y1, x2, y2, kFill | 7);
   box(x1, y1, x2, y2, 0);
   // Inner face 10 units in, joined to the corners by bevel lines; the lower
@@ -504,7 +502,6 @@ void draw_return_button(int x1, int y1, int x2, int y2, const char* text) {
   int len = static_cast<int>(std::strlen(text));
   int w = get_line_len(kDefaultFont, text, len) * 2;
   core::cg_prts((x1 + x2) / 2 - w / 2, y1 + (y2 - y1) / 3, 0, 7, kDefaultFont, len, text);
-  mouse_show_crsr();
 }
 
 }  // namespace ui

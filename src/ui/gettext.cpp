@@ -5,6 +5,7 @@
 
 #include "core/routines.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/text.h"
 #include "ui/popup.h"
 
@@ -67,7 +68,7 @@ void print_part(int x, int y, const char* text, int len, int from, int to, int b
 // The field as the state says: box, text with its highlight, cursor.
 void paint(bool with_cursor) {
   using namespace toolkit;
-  mouse_hide_crsr();
+  hidden_pointer h;
   box(ed.x - 4, ed.y - 4, field_right(ed.x, ed.width), ed.y + 22, kFill | 15);
   if (ed.fresh) {
     box(ed.x - 4, ed.y, ed.x - 1, ed.y + 19, kFill | 12);
@@ -80,7 +81,6 @@ void paint(bool with_cursor) {
     print_part(ed.x, ed.y, ed.text, ed.len, 0, ed.len, 15);
   }
   if (with_cursor) draw_cursor(ed.x, ed.y, ed.cursor);
-  mouse_show_crsr();
 }
 
 void unshow_selection() {
@@ -121,28 +121,25 @@ void show_mode(int cx, int cy) {
 
 void draw_cursor(int x, int y, int position) {
   int cx = x + position * char_space - 1;
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::draw_line(cx, y - 4, cx, y + 22, 0);
-  toolkit::mouse_show_crsr();
 }
 
 void erase_cursor(int x, int y, int position) {
   int cx = x + position * char_space - 1;
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::draw_line(cx, y - 4, cx, y + 22, 15);
-  toolkit::mouse_show_crsr();
 }
 
 void draw_field(int x, int y, const char* text, int width) {
   if (width > kMaxWidth) width = kMaxWidth;
   int len = std::min(static_cast<int>(std::strlen(text)), width);
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::box(x - 4, y - 4, field_right(x, width), y + 22, toolkit::kFill | 15);
   bool fresh = ed.text == text && ed.fresh;
   if (fresh) toolkit::box(x - 4, y, x - 1, y + 19, toolkit::kFill | 12);
   print_part(x, y, text, len, 0, len, fresh ? 12 : 15);
   draw_cursor(x, y, len);
-  toolkit::mouse_show_crsr();
 }
 
 void mouse_on_field(int x, int y, int field_x, int field_right_x, char* text) {
@@ -212,11 +209,11 @@ int get_some_text(int x, int y, int corner_x, int corner_y, char* text, popup_it
     }
     if (ev.flags == toolkit::kEvKey) {
       int key = ev.code ? ev.code : ev.scan * 256;
-      if (key == '\t' || key == '\r' || key == 0x0F00) {
+      if (key == toolkit::kTab || key == toolkit::kEnter || key == toolkit::kShiftTab) {
         if (run_exit_check(item) == 1) break;
         core::beep_it();
         paint(true);
-      } else if (key == 27) {
+      } else if (key == toolkit::kEsc) {
         std::memcpy(text, ed.saved, std::strlen(ed.saved) + 1);
         ed.len = static_cast<int>(std::strlen(text));
         result = 0;
@@ -247,7 +244,7 @@ int get_some_text(int x, int y, int corner_x, int corner_y, char* text, popup_it
         }
         if (ed.cursor < ed.width) text[ed.cursor++] = static_cast<char>(key);
         paint(true);
-      } else if (key == 8) {
+      } else if (key == toolkit::kBackspace) {
         if (ed.cursor == 0) continue;
         if (ed.sel_shown) unshow_selection();
         if (ed.cursor > ed.len) {
@@ -257,7 +254,7 @@ int get_some_text(int x, int y, int corner_x, int corner_y, char* text, popup_it
           --ed.cursor;
         }
         paint(true);
-      } else if (key == 0x5300) {
+      } else if (key == toolkit::kDelete) {
         if (ed.sel_shown) {
           delete_range(ed.sel_start, ed.sel_end);
           ed.cursor = std::min(ed.sel_start, ed.len);
@@ -266,16 +263,16 @@ int get_some_text(int x, int y, int corner_x, int corner_y, char* text, popup_it
           delete_range(ed.cursor, ed.cursor + 1);
         }
         paint(true);
-      } else if (key == 0x4B00) {
+      } else if (key == toolkit::kLeft) {
         unshow_selection();
         if (ed.cursor > 0) --ed.cursor;
         paint(true);
-      } else if (key == 0x4D00) {
+      } else if (key == toolkit::kRight) {
         unshow_selection();
         if (ed.cursor < ed.width) ++ed.cursor;
         append_blanks_to_cursor();
         paint(true);
-      } else if (key == 0x5200) {
+      } else if (key == toolkit::kInsert) {
         ed.insert = !ed.insert;
         show_mode(corner_x, corner_y);
       } else {

@@ -3,20 +3,27 @@
 #include <initializer_list>
 
 #include "core/screen.h"
+#include "toolkit/keys.h"
 #include "ui/scrlbars.h"
 
 namespace ui {
 
 using toolkit::item_rec;
+using toolkit::kAltE;
+using toolkit::kAltF;
+using toolkit::kAltG;
+using toolkit::kAltM;
+using toolkit::kAltT;
+using toolkit::kAltW;
 using toolkit::kItemChecked;
 using toolkit::kItemDisabled;
 using toolkit::kItemSeparator;
 using toolkit::pd_menu_rec;
 
-// Alt+letter opening keys: the scan code in the high byte.
+// The menus open with Alt and their letter.
 pd_menu_rec pdm[6] = {
-    {0, 0x2100, 0, 8, "File"},   {0, 0x1200, 8, 12, "Edit"}, {0, 0x1100, 20, 9, "Window"},
-    {0, 0x1400, 29, 3, "Track"}, {0, 0x2200, 32, 5, "Goto"}, {0, 0x3200, 37, 12, "Misc"},
+    {0, kAltF, 0, 8, "File"},   {0, kAltE, 8, 12, "Edit"}, {0, kAltW, 20, 9, "Window"},
+    {0, kAltT, 29, 3, "Track"}, {0, kAltG, 32, 5, "Goto"}, {0, kAltM, 37, 12, "Misc"},
 };
 
 item_rec choices[kMenuItems] = {

@@ -211,7 +211,7 @@ void show_message(int width, int height, const char* text) {
   std::snprintf(banner_text, sizeof banner_text, "%s", text);
   int left = 640 - width / 2, bottom = 480 - height / 2;
   int right = left + width, top = bottom + height;
-  mouse_hide_crsr();
+  hidden_pointer h;
   // Room for the shadow, 10 pixels to the right and below.
   banner_up = push_video_block(logical_to_px(left), logical_to_py(top), width / 2 + 11,
                                height / 2 + 11) != 0;
@@ -223,14 +223,14 @@ void show_message(int width, int height, const char* text) {
   int len = static_cast<int>(std::strlen(text));
   int w = get_line_len(kDefaultFont, text, len) * 2;
   core::cg_prts(640 - w / 2, 470, 0, 15, kDefaultFont, len, text);
-  mouse_show_crsr();
 }
 
 void clear_message() {
   if (!banner_up) return;
-  toolkit::mouse_hide_crsr();
-  toolkit::pop_video_block();
-  toolkit::mouse_show_crsr();
+  {
+    toolkit::hidden_pointer h;
+    toolkit::pop_video_block();
+  }
   banner_up = false;
 }
 

@@ -10,6 +10,7 @@
 #include "core/routines.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/text.h"
 #include "ui/get_dir.h"
 #include "ui/getflip.h"
@@ -52,18 +53,18 @@ struct frame_rect {
 };
 
 void draw_radio(const frame_rect& f, const popup_item& it, int on) {
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::circle(f.left + it.x + 10, f.bottom + it.y + 10, 10, toolkit::kFill | (on ? 0 : 15));
   toolkit::circle(f.left + it.x + 10, f.bottom + it.y + 10, 10, 0);
-  toolkit::mouse_show_crsr();
 }
 
 void draw_check(const frame_rect& f, popup_item& it) {
   int x = f.left + it.x, y = f.bottom + it.y;
-  toolkit::mouse_hide_crsr();
-  toolkit::box(x, y, x + 20, y + 20, toolkit::kFill | 15);
-  toolkit::box(x, y, x + 20, y + 20, 0);
-  toolkit::mouse_show_crsr();
+  {
+    toolkit::hidden_pointer h;
+    toolkit::box(x, y, x + 20, y + 20, toolkit::kFill | 15);
+    toolkit::box(x, y, x + 20, y + 20, 0);
+  }
   if (value_of(it) == 1) draw_x(x, y, 0);
 }
 
@@ -133,7 +134,7 @@ void make_popup_hot_spot(int x1, int y1, int x2, int y2, int code) {
 
 void draw_x(int x, int y, int erase) {
   int c = erase ? 15 : 0;
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   // Two strokes, each three lines thick, between points inset 2 and 4 units.
   toolkit::draw_line(x + 2, y + 4, x + 16, y + 18, c);
   toolkit::draw_line(x + 3, y + 3, x + 17, y + 17, c);
@@ -141,7 +142,6 @@ void draw_x(int x, int y, int erase) {
   toolkit::draw_line(x + 2, y + 16, x + 16, y + 2, c);
   toolkit::draw_line(x + 3, y + 17, x + 17, y + 3, c);
   toolkit::draw_line(x + 4, y + 18, x + 18, y + 4, c);
-  toolkit::mouse_show_crsr();
 }
 
 void draw_popup_text(int x, int y, int font, const char* text, const char* label, int width,
@@ -179,7 +179,7 @@ void draw_pu_box_cursor(int erase, int item, int left, int bottom) {
   const popup_item& it = open_items[item];
   int c = erase ? kDialogBg : 0;
   int x = left + it.x, y = bottom + it.y;
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   switch (it.kind) {
     case kCheckBox:
       toolkit::box(x - 6, y - 6, x + 26, y + 26, c);
@@ -202,7 +202,6 @@ void draw_pu_box_cursor(int erase, int item, int left, int bottom) {
     default:
       break;
   }
-  toolkit::mouse_show_crsr();
 }
 
 namespace {
@@ -350,9 +349,10 @@ popup_outcome popup_key_step(popup_run& r, int key) {
 
 popup_outcome popup_key(popup_run& r) {
   int key = ev.code ? ev.code : ev.scan * 256;
-  if (key == '\t' || key == 0x0F00) return popup_key_tab(r, key == '\t' ? 1 : -1);
-  if (key == '\r') return popup_outcome::close_ok;
-  if (key == 27) return popup_outcome::close_cancel;
+  if (key == toolkit::kTab || key == toolkit::kShiftTab)
+    return popup_key_tab(r, key == toolkit::kTab ? 1 : -1);
+  if (key == toolkit::kEnter) return popup_outcome::close_ok;
+  if (key == toolkit::kEsc) return popup_outcome::close_cancel;
   if ((key == ' ' || key == '+' || key == '-') && r.any_active && popup_focus < r.count)
     return popup_key_step(r, key);
   return popup_outcome::keep_open;
@@ -405,9 +405,10 @@ void type_flip(const popup_run& r, popup_item& it) {
   }
   char shown[kTextSlot];
   core::rightj(shown, shown_text(it), w);
-  mouse_hide_crsr();
-  box(vx - 4, y - 4, vx + w * char_space, y + 22, kFill | kDialogBg);
-  mouse_show_crsr();
+  {
+    hidden_pointer h;
+    box(vx - 4, y - 4, vx + w * char_space, y + 22, kFill | kDialogBg);
+  }
   core::cg_prts(vx, y, 0, kDialogBg, kFont, w, shown);
 }
 
@@ -507,20 +508,22 @@ int16_t get_from_popup(int width, int height, const char* title, int buttons, po
   r.corner_x = f.right - 20 - char_space;
   r.corner_y = f.bottom + 20;
 
-  mouse_hide_crsr();
-  push_video_block(logical_to_px(f.left), logical_to_py(f.top), width / 2 + 12, height / 2 + 12);
-  draw_box(f, title);
-
-  sleep_all_hot_spots();
-  int spots_before = hot_spot_count();
-  draw_buttons(f, buttons);
-
   popup_item* outer_items = open_items;
   int outer_focus = popup_focus;
-  open_items = items;
-  for (int i = 0; i < count; ++i) draw_popup_item(r, i);
-  popup_focus = 0;
-  mouse_show_crsr();
+  int spots_before;
+  {
+    hidden_pointer h;
+    push_video_block(logical_to_px(f.left), logical_to_py(f.top), width / 2 + 12, height / 2 + 12);
+    draw_box(f, title);
+
+    sleep_all_hot_spots();
+    spots_before = hot_spot_count();
+    draw_buttons(f, buttons);
+
+    open_items = items;
+    for (int i = 0; i < count; ++i) draw_popup_item(r, i);
+    popup_focus = 0;
+  }
 
   popup_outcome outcome = popup_outcome::keep_open;
   while (outcome == popup_outcome::keep_open)
@@ -530,9 +533,10 @@ int16_t get_from_popup(int width, int height, const char* title, int buttons, po
 
   wake_hot_spots();
   pop_hot_spots(hot_spot_count() - spots_before);
-  mouse_hide_crsr();
-  pop_video_block();
-  mouse_show_crsr();
+  {
+    hidden_pointer h;
+    pop_video_block();
+  }
   open_items = outer_items;
   popup_focus = outer_focus;
   return outcome == popup_outcome::close_ok ? 1 : 0;

@@ -10,6 +10,7 @@
 #include "store/report.h"
 #include "store/song.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/text.h"
 
 namespace ui {
@@ -108,27 +109,26 @@ void undraw_h_slide() {
 // ---- one vertical bar ----
 
 void scroll_column::draw(int font) {
-  mouse_hide_crsr();
-  box(x1, y1, x2, y2, kFill | 15);
-  channel(x1 + 1, y1 + 31, x2 - 1, y2 - 31);
-  box(x1, y1, x2, y2, 0);
-  arrow_box(x1, y2 - 30, x2, y2, 0x1E, font);
-  arrow_box(x1, y1, x2, y1 + 30, 0x1F, font);
-  mouse_show_crsr();
+  {
+    hidden_pointer h;
+    box(x1, y1, x2, y2, kFill | 15);
+    channel(x1 + 1, y1 + 31, x2 - 1, y2 - 31);
+    box(x1, y1, x2, y2, 0);
+    arrow_box(x1, y2 - 30, x2, y2, 0x1E, font);
+    arrow_box(x1, y1, x2, y1 + 30, 0x1F, font);
+  }
   shown = true;
 }
 
 void scroll_column::draw_slide(int colour) {
-  mouse_hide_crsr();
+  hidden_pointer h;
   box(x1 + 2, top - 28, x2 - 2, top, kFill | colour);
   box(x1 + 2, top - 28, x2 - 2, top, 0);
-  mouse_show_crsr();
 }
 
 void scroll_column::undraw_slide() {
-  mouse_hide_crsr();
+  hidden_pointer h;
   channel(x1 + 2, top - 28, x2 - 2, top);
-  mouse_show_crsr();
 }
 
 void scroll_column::push_spots() {
@@ -163,13 +163,12 @@ void scroll_column::pop_spots() {
 
 void scroll_column::update_spots() {
   if (!pushed) return;
-  mouse_hide_crsr();
+  hidden_pointer h;
   place(spots[0], x1, y2 - 30, x2, y2);
   place(spots[1], x1, y1, x2, y1 + 30);
   place(spots[2], x1, top + 1, x2, y2 - 31);
   place(spots[3], x1, y1 + 31, x2, top - 29);
   place(spots[4], x1, top - 28, x2, top);
-  mouse_show_crsr();
 }
 
 int16_t scroll_column::drag() {
@@ -214,15 +213,16 @@ int16_t h_slide_for(uint32_t now, uint32_t highest) {
 }
 
 void disp_horz_scroll_bar(int font) {
-  mouse_hide_crsr();
-  box(kHx1, kHy1, kHx2, kHy2, kFill | 15);
-  channel(31, kHy1 + 1, 1248, kHy2 - 1);
-  box(kHx1, kHy1, kHx2, kHy2, 0);
-  arrow_box(0, kHy1, 30, kHy2, 0x11, font);
-  arrow_box(1249, kHy1, 1279, kHy2, 0x10, font);
-  h_slide_x = h_slide_for(store::now_time, store::sd.highest_time);
-  draw_h_slide(4);
-  mouse_show_crsr();
+  {
+    hidden_pointer h;
+    box(kHx1, kHy1, kHx2, kHy2, kFill | 15);
+    channel(31, kHy1 + 1, 1248, kHy2 - 1);
+    box(kHx1, kHy1, kHx2, kHy2, 0);
+    arrow_box(0, kHy1, 30, kHy2, 0x11, font);
+    arrow_box(1249, kHy1, 1279, kHy2, 0x10, font);
+    h_slide_x = h_slide_for(store::now_time, store::sd.highest_time);
+    draw_h_slide(4);
+  }
   h_shown = true;
   push_horz_scroll_hot_spots();
 }
@@ -233,12 +233,11 @@ void update_horz_scroll_bar() {
     h_slide_x = x;
     return;
   }
-  mouse_hide_crsr();
+  hidden_pointer h;
   undraw_h_slide();
   h_slide_x = x;
   draw_h_slide(4);
   update_horz_scroll_hot_spots();
-  mouse_show_crsr();
 }
 
 uint32_t do_hscroll_slide() {
@@ -251,11 +250,10 @@ uint32_t do_hscroll_slide() {
     pointer_logical(&px, &py);
     int want = std::clamp(px - distance, kHSlideMin, kHSlideMax);
     if (want == h_slide_x) continue;
-    mouse_hide_crsr();
+    hidden_pointer h;
     undraw_h_slide();
     h_slide_x = static_cast<int16_t>(want);
     draw_h_slide(4);
-    mouse_show_crsr();
   }
   update_horz_scroll_hot_spots();
   float f = static_cast<float>(h_slide_x - 30) / kHTravel;
@@ -320,13 +318,12 @@ void pop_horz_scroll_hot_spots() {
 
 void update_horz_scroll_hot_spots() {
   if (!h_pushed) return;
-  mouse_hide_crsr();
+  hidden_pointer h;
   place(h_hot_left_arrow_ptr, 0, kHy1, 30, kHy2);
   place(h_hot_right_arrow_ptr, 1249, kHy1, 1279, kHy2);
   place(h_hot_left_ptr, 31, kHy1, h_slide_x - 1, kHy2);
   place(h_hot_right_ptr, h_slide_right(h_slide_x) + 1, kHy1, 1248, kHy2);
   place(h_hot_slide_ptr, h_slide_x, kHy1, h_slide_right(h_slide_x), kHy2);
-  mouse_show_crsr();
 }
 
 // ---- the vertical bar ----
@@ -367,9 +364,10 @@ void disp_vert_scroll_bar(int font) {
 }
 
 void del_vert_scroll_bar() {
-  mouse_hide_crsr();
-  box(v_bar.x1, v_bar.y1, v_bar.x2, v_bar.y2, kFill | 15);
-  mouse_show_crsr();
+  {
+    hidden_pointer h;
+    box(v_bar.x1, v_bar.y1, v_bar.x2, v_bar.y2, kFill | 15);
+  }
   v_bar.shown = false;
   pop_vert_scroll_hot_spots();
 }
@@ -378,16 +376,16 @@ int16_t do_vert_scroll_bar(int action) {
   const int step = in_piano_roll() ? 6 : 10;
   int top = v_bar.top;
   switch (action) {
-    case 0x4800:  // Up
+    case kUp:
       top = std::min(top + step, v_bar.highest());
       break;
-    case 0x4900:  // PgUp
+    case kPgUp:
       top = std::min(top + 120, v_bar.highest());
       break;
-    case 0x5000:  // Down
+    case kDown:
       top = std::max(top - step, v_bar.lowest());
       break;
-    case 0x5100:  // PgDn
+    case kPgDn:
       top = std::max(top - 120, v_bar.lowest());
       break;
     case 0:

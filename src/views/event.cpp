@@ -167,9 +167,8 @@ int arrows_x(const tv_field& f) {
 void cell_box(int line, int col, int colour) {
   const tv_field& f = evf.f[col];
   int y = event_ypos(line);
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::box(f.x - evf.left, y - evf.bottom, f.x_end + evf.right, y + evf.top, colour);
-  toolkit::mouse_show_crsr();
 }
 
 void move_box(int line, int col) {
@@ -426,9 +425,10 @@ void disp_event_data(int f) {
   }
   if (line > kEventLines) return;
   const int y = event_ypos(line);
-  toolkit::mouse_hide_crsr();
-  toolkit::box(0, kListBottom, 1279, y + event_space - 12, toolkit::kFill | 15);
-  toolkit::mouse_show_crsr();
+  {
+    toolkit::hidden_pointer h;
+    toolkit::box(0, kListBottom, 1279, y + event_space - 12, toolkit::kFill | 15);
+  }
   const uint32_t t = cur().end_td->time;
   const uint32_t beats = store::tpb ? t / store::tpb : 0;
   const uint32_t num = sd.numerator > 0 ? uint32_t(sd.numerator) : 4;
@@ -464,9 +464,10 @@ void draw_event_scrn(int f) {
   if (!engine::transport_running()) engine::find_now_time_in_all_tracks();
   box_line = 0;
   arrow_line = 0;
-  toolkit::mouse_hide_crsr();
-  toolkit::box(0, 227, 1279, 918, toolkit::kFill | 15);
-  toolkit::mouse_show_crsr();
+  {
+    toolkit::hidden_pointer h;
+    toolkit::box(0, 227, 1279, 918, toolkit::kFill | 15);
+  }
   if (ui::v_bar.shown) ui::del_vert_scroll_bar();
   ui::disp_horz_scroll_bar(f);
   static const struct {

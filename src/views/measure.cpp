@@ -14,6 +14,7 @@
 #include "store/goto.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
+#include "toolkit/keys.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
 #include "ui/edits.h"
@@ -58,7 +59,6 @@ constexpr int kPointerBottom = 245, kPointerTop = 865;
 constexpr int kNumbersY = 886, kNumberMarkY = 864;
 constexpr int kCellEmpty = 0xB0, kCellData = 0x0E, kCellRest = 0xB1;
 constexpr uint16_t kBandColour = 0x200E;
-constexpr int kKeyInsert = 0x5200, kKeyDelete = 0x5300;
 
 row_cursor<mv_field_table> cursor(mf, mv_cursor_row, mv_cursor_col, kMvColName, kMvColMute);
 // The now time's measure (0-based) the pointer was last put at, so a new
@@ -393,11 +393,11 @@ void mark_measure(int x, int y) {
 }
 
 void do_measure_view(int x, int y, int /*font*/, int action) {
-  if (action == kKeyInsert) {
+  if (action == toolkit::kInsert) {
     insert_measure();
     return;
   }
-  if (action == kKeyDelete) {
+  if (action == toolkit::kDelete) {
     delete_measure();
     return;
   }

@@ -209,11 +209,10 @@ void put_pending_patch(int channel, int bank, int program, bool with_bank) {
 }
 
 void draw_box_button(int x, int y) {
-  toolkit::mouse_hide_crsr();
+  toolkit::hidden_pointer h;
   toolkit::box(x, y, x + 25, y + 20, 0);
   toolkit::draw_line(x + 2, y - 2, x + 27, y - 2, 0);
   toolkit::draw_line(x + 27, y - 2, x + 27, y + 18, 0);
-  toolkit::mouse_show_crsr();
 }
 
 void draw_one_tv_track(int track, int y) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "store/song.h"
+#include "toolkit/keys.h"
 #include "ui/getflip.h"
 
 namespace views {
@@ -71,15 +72,13 @@ extern int16_t saved_play[store::kNumTracks];
 // whose settings are in tl.
 void switch_solo(int16_t& active, int16_t* saved, int solo_x, int mute_x, int track, int y);
 
-// Key codes the view takes (besides the mouse buttons 0 left, 1 left
-// double click, 2 right).
-enum : int {
-  kKeyEnter = 0x0D,
-  kKeyUp = 0x4800,
-  kKeyDown = 0x5000,
-  kKeyLeft = 0x4B00,
-  kKeyRight = 0x4D00,
-};
+// Keys the view takes (besides the mouse buttons 0 left, 1 left double
+// click, 2 right).
+inline constexpr int kKeyEnter = toolkit::kEnter;
+inline constexpr int kKeyUp = toolkit::kUp;
+inline constexpr int kKeyDown = toolkit::kDown;
+inline constexpr int kKeyLeft = toolkit::kLeft;
+inline constexpr int kKeyRight = toolkit::kRight;
 
 inline int row_ypos(int row) {
   return starting_ypos - track_space * (row - 1);
