@@ -501,27 +501,27 @@ void do_event_view(int x, int y, int f, int action) {
   if (engine::transport_running()) return;
   f = font();
   if (!has_data()) {
-    if (action == kKeyInsert) key_insert(f);
+    if (action == toolkit::kInsert) key_insert(f);
     return;
   }
   check_pointers(f);
   switch (action) {
-    case kKeyUp:
-    case kKeyDown:
-    case kKeyPgUp:
-    case kKeyPgDn:
-    case kKeyEnd:
-      if (action == kKeyUp) key_up(f);
-      if (action == kKeyDown) key_down(f);
-      if (action == kKeyPgUp) key_page_up(f);
-      if (action == kKeyPgDn) key_page_down(f);
-      if (action == kKeyEnd) key_end(f);
+    case toolkit::kUp:
+    case toolkit::kDown:
+    case toolkit::kPgUp:
+    case toolkit::kPgDn:
+    case toolkit::kEnd:
+      if (action == toolkit::kUp) key_up(f);
+      if (action == toolkit::kDown) key_down(f);
+      if (action == toolkit::kPgUp) key_page_up(f);
+      if (action == toolkit::kPgDn) key_page_down(f);
+      if (action == toolkit::kEnd) key_end(f);
       now_to_arrow();
       return;
-    case kKeyInsert:
+    case toolkit::kInsert:
       key_insert(f);
       return;
-    case kKeyDelete:
+    case toolkit::kDelete:
       key_delete(f);
       return;
     default:
@@ -530,14 +530,14 @@ void do_event_view(int x, int y, int f, int action) {
   if (action > 1) {
     int col = ev_cursor_col;
     switch (action) {
-      case kKeyEnter:
+      case toolkit::kEnter:
       case '+':
       case '-':
         break;
-      case kKeyLeft:
+      case toolkit::kLeft:
         --col;
         break;
-      case kKeyRight:
+      case toolkit::kRight:
         ++col;
         break;
       default:
@@ -585,7 +585,7 @@ void do_event_view(int x, int y, int f, int action) {
 
   if (col == kEvTime) {
     move_box(line, col);
-    if (action != 1 && action != kKeyEnter) return;
+    if (action != 1 && action != toolkit::kEnter) return;
     char text[store::kTimeTextSize];
     std::snprintf(text, sizeof text, "%s", ev_edit.time);
     if (ui::do_get_time_field(text, 11, evf.f[kEvTime].label) != 1) return;

@@ -72,12 +72,6 @@ extern int16_t event_num;                // line of the selected record, 1..12
 extern int16_t old_event_row, old_event_col;
 extern int16_t ev_cursor_col;  // column of the cursor box, 2..7
 
-// Keys the list takes besides those of the track sheet.
-inline constexpr int kKeyPgUp = toolkit::kPgUp;
-inline constexpr int kKeyPgDn = toolkit::kPgDn;
-inline constexpr int kKeyEnd = toolkit::kEnd;
-inline constexpr int kKeyInsert = toolkit::kInsert;
-inline constexpr int kKeyDelete = toolkit::kDelete;
 
 inline int event_ypos(int line) {
   return starting_ypos - event_space * (line - 1);

@@ -271,7 +271,7 @@ void number_cell(int col, int line, int x, int y, int action, int f) {
   char text[16];
   field_text(col, text, sizeof text);
   const int ax = arrows_x(fd);
-  const bool typed = action == kKeyEnter || (action == 1 && x <= ax);
+  const bool typed = action == toolkit::kEnter || (action == 1 && x <= ax);
   move_box(line, col);
   int stepped = -2;  // the choice getflip gave, for the kind column
   if (typed) {

@@ -112,12 +112,12 @@ bool key_cell(int key, int* row, int* col, int solo_col, int mute_col) {
       *row = vpos;
       *col = solo_col;
       return true;
-    case kKeyEnter:
+    case toolkit::kEnter:
       return true;
-    case kKeyUp:
+    case toolkit::kUp:
       *row = std::max(vpos - 1, 1);
       return true;
-    case kKeyDown:
+    case toolkit::kDown:
       *row = std::min(vpos + 1, kRowsPerPage);
       return true;
     default:
@@ -147,7 +147,7 @@ void switch_mute(bool solo_on, int track, int mute_x, int y) {
 }
 
 void edit_name(int action, int name_x, int width, const char* label, int y) {
-  if (action != 1 && action != kKeyEnter) return;
+  if (action != 1 && action != toolkit::kEnter) return;
   ui::do_get_text_field(tl.name, width, label);
   show_name(name_x, y, width, tl.name);
 }

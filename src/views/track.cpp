@@ -136,7 +136,7 @@ void number_field(int col, int row, int x, int y, int action) {
   const int ry = row_ypos(row);
   char text[8];
   std::snprintf(text, sizeof text, "%d", field_of(col));
-  const bool typed = action == kKeyEnter || (action == 1 && x <= f.x + 61);
+  const bool typed = action == toolkit::kEnter || (action == 1 && x <= f.x + 61);
   cursor.move(row, col);
   if (typed) {
     char offered[8];
@@ -306,10 +306,10 @@ void do_track_view(int x, int y, int f, int action) {
       case '+':
       case '-':
         break;
-      case kKeyLeft:
+      case toolkit::kLeft:
         col = col == kColTrans ? kColName : col == kColName ? kColPatch : col - 1;
         break;
-      case kKeyRight:
+      case toolkit::kRight:
         col = col == kColName ? kColTrans : col == kColPatch ? kColName : col + 1;
         break;
       default:

@@ -72,14 +72,6 @@ extern int16_t saved_play[store::kNumTracks];
 // whose settings are in tl.
 void switch_solo(int16_t& active, int16_t* saved, int solo_x, int mute_x, int track, int y);
 
-// Keys the view takes (besides the mouse buttons 0 left, 1 left double
-// click, 2 right).
-inline constexpr int kKeyEnter = toolkit::kEnter;
-inline constexpr int kKeyUp = toolkit::kUp;
-inline constexpr int kKeyDown = toolkit::kDown;
-inline constexpr int kKeyLeft = toolkit::kLeft;
-inline constexpr int kKeyRight = toolkit::kRight;
-
 inline int row_ypos(int row) {
   return starting_ypos - track_space * (row - 1);
 }

@@ -239,13 +239,13 @@ TEST_F(EventView, TypedValuesChangeTheRecordAndUndoPutsItBack) {
   EXPECT_TRUE(shows_text(700, line_y(1), 0, 15, " C#3 ( 61)"));
 
   // The channel by Enter on the cursor cell.
-  press(kKeyLeft);
-  press(kKeyLeft);
-  press(kKeyLeft);
+  press(toolkit::kLeft);
+  press(toolkit::kLeft);
+  press(toolkit::kLeft);
   ASSERT_EQ(ev_cursor_col, kEvChannel);
   then_text("16");
   then_key(ui_test::kEnter);
-  press(kKeyEnter);
+  press(toolkit::kEnter);
   EXPECT_EQ(rec(1, 0).status, 0x9F);
 
   // One Undo takes back every edit since the first snapshot of the last
@@ -314,7 +314,7 @@ TEST_F(EventView, KindChangeHidesAndBringsBackTheNoteColumns) {
   EXPECT_TRUE(shows_text(950, line_y(1), 0, 15, "100"));
   EXPECT_TRUE(shows_text(1075, line_y(1), 0, 15, "  60"));
   // Enter on the kind column opens nothing.
-  press(kKeyEnter);
+  press(toolkit::kEnter);
   EXPECT_EQ(ran_dry(), 0);
 }
 
@@ -377,38 +377,38 @@ TEST_F(EventView, LongerLastNoteMovesTheEnd) {
 }
 
 TEST_F(EventView, UpAndDownStepOverRestMarksAndSetTheNowTime) {
-  press(kKeyDown);
+  press(toolkit::kDown);
   EXPECT_EQ(event_ptr, sd.tracks[1].start_td + 1);
   EXPECT_EQ(store::now_time, 120u);
-  press(kKeyDown);
+  press(toolkit::kDown);
   EXPECT_EQ(event_ptr, sd.tracks[1].start_td + 3);
   EXPECT_EQ(event_num, 3);
   EXPECT_EQ(store::now_time, 240u);
   EXPECT_TRUE(arrow_on(3));
   EXPECT_FALSE(arrow_on(2));
-  press(kKeyUp);
+  press(toolkit::kUp);
   EXPECT_EQ(store::now_time, 120u);
-  press(kKeyUp);
-  press(kKeyUp);  // at the first record: nothing
+  press(toolkit::kUp);
+  press(toolkit::kUp);  // at the first record: nothing
   EXPECT_EQ(event_ptr, sd.tracks[1].start_td);
   EXPECT_EQ(event_num, 1);
   // Down stops on the end line; the box goes to its time.
   click_cell(kEvDuration, 1);
-  for (int i = 0; i < 8; ++i) press(kKeyDown);
+  for (int i = 0; i < 8; ++i) press(toolkit::kDown);
   EXPECT_EQ(event_ptr, sd.tracks[1].end_td);
   EXPECT_EQ(event_num, 6);
   EXPECT_EQ(store::now_time, 600u);
   EXPECT_TRUE(cursor_at(kEvTime, 6));
   // The box keeps to the columns each record has.
-  press(kKeyUp);
+  press(toolkit::kUp);
   EXPECT_TRUE(cursor_at(kEvTime, 5));
   draw_event();
   store::now_time = 0;
   draw_event();
   click_cell(kEvDuration, 1);
-  press(kKeyDown);
+  press(toolkit::kDown);
   EXPECT_TRUE(cursor_at(kEvData2, 2));
-  press(kKeyDown);
+  press(toolkit::kDown);
   EXPECT_TRUE(cursor_at(kEvData1, 3));
 }
 
@@ -455,8 +455,8 @@ TEST_F(EventView, PagesAndTheScrollBarMoveThroughALongTrack) {
 
 TEST_F(EventView, InsertCopiesAndDeleteRemovesTheSelectedRecord) {
   const std::string before = song_bytes();
-  press(kKeyDown);
-  press(kKeyInsert);
+  press(toolkit::kDown);
+  press(toolkit::kInsert);
   ASSERT_EQ(sd.tracks[1].num_events, 8u);
   EXPECT_EQ(std::memcmp(&rec(1, 1), &rec(1, 2), sizeof(event_rec)), 0);
   EXPECT_STREQ(edit::undo_menu_text(), "Undo INSERT    ALT-Z or F2");
@@ -467,9 +467,9 @@ TEST_F(EventView, InsertCopiesAndDeleteRemovesTheSelectedRecord) {
 
   store::now_time = 0;
   draw_event();
-  press(kKeyDown);
-  press(kKeyDown);
-  press(kKeyDelete);  // the patch; the rest mark before it stays
+  press(toolkit::kDown);
+  press(toolkit::kDown);
+  press(toolkit::kDelete);  // the patch; the rest mark before it stays
   ASSERT_EQ(sd.tracks[1].num_events, 6u);
   EXPECT_EQ(rec(1, 3).status, 0xE0);
   EXPECT_EQ(event_ptr, sd.tracks[1].start_td + 3);
@@ -481,8 +481,8 @@ TEST_F(EventView, InsertCopiesAndDeleteRemovesTheSelectedRecord) {
 
   // Nothing to delete on the end line.
   draw_event();
-  press(kKeyEnd);
-  press(kKeyDelete);
+  press(toolkit::kEnd);
+  press(toolkit::kDelete);
   EXPECT_EQ(song_bytes(), before);
 }
 
@@ -490,8 +490,8 @@ TEST_F(EventView, InsertIntoAnEmptyTrackMakesItWithOneNote) {
   store::current_track = 2;
   draw_event();
   EXPECT_TRUE(shows_text(50, 836, 0, 15, "NO DATA"));
-  press(kKeyDown);  // nothing to move through
-  press(kKeyInsert);
+  press(toolkit::kDown);  // nothing to move through
+  press(toolkit::kInsert);
   ASSERT_NE(sd.tracks[2].start_td, nullptr);
   const event_rec note{0, 119, 0x90, 64, 64};
   ASSERT_EQ(sd.tracks[2].num_events, 2u);
@@ -521,8 +521,8 @@ TEST_F(EventView, RefusalsLeaveTheRecordAndTheView) {
   fill(5, filler);
   ASSERT_EQ(sd.next_free, store::data_end);
   const std::string full = song_bytes();
-  press(kKeyDown);
-  press(kKeyInsert);
+  press(toolkit::kDown);
+  press(toolkit::kInsert);
   EXPECT_EQ(song_bytes(), full);
   EXPECT_EQ(errors, std::vector<std::string>{"out of array"});
   errors.clear();
@@ -561,7 +561,7 @@ TEST_F(EventView, FollowsTheNowTimeWhileRunning) {
   // Clicks and keys do nothing while the transport runs.
   const std::string before = song_bytes();
   click_arrow(kEvData2, 1, true);
-  press(kKeyDelete);
+  press(toolkit::kDelete);
   EXPECT_EQ(song_bytes(), before);
   engine::PLAY_RECORD = 0;
   store::now_time = 1000;

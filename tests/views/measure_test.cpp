@@ -295,10 +295,10 @@ TEST_F(MeasureView, ClicksAndKeysOnTheLeftPart) {
   EXPECT_TRUE(cell(1, 0, 0x0E, 1));
 
   // Up and Down move the current track within the page.
-  press(kKeyUp);
+  press(toolkit::kUp);
   EXPECT_EQ(store::current_track, 4);
-  press(kKeyDown);
-  press(kKeyDown);
+  press(toolkit::kDown);
+  press(toolkit::kDown);
   EXPECT_EQ(store::current_track, 6);
 
   // Mute by click and by "M"; an empty track's button does not answer.
@@ -345,7 +345,7 @@ TEST_F(MeasureView, EnterOnTheNameRenamesTheTrack) {
   then_text("ass");
   then_key(ui_test::kEnter);
   left_click(100, row_ypos(2) + 5);
-  press(kKeyEnter);
+  press(toolkit::kEnter);
   EXPECT_EQ(ran_dry(), 0);
   EXPECT_STREQ(sd.tracks[2].name, "Bass");
   EXPECT_STREQ(tc[2].name, "Bass");

@@ -94,11 +94,11 @@ TEST_F(TrackView, ArrowKeysMoveTheCursorAcrossColumns) {
   struct {
     int from, key, to;
   } cases[] = {
-      {kColName, kKeyRight, kColTrans}, {kColTrans, kKeyLeft, kColName},
-      {kColName, kKeyLeft, kColPatch},  {kColPatch, kKeyRight, kColName},
-      {kColVel, kKeyLeft, kColTrans},   {kColBank, kKeyRight, kColPatch},
-      {kColMute, kKeyRight, kColTrans}, {kColSolo, kKeyRight, kColMute},
-      {kColChan, '+', kColChan},        {kColVel, kKeyEnter + 0x1000, kColVel},
+      {kColName, toolkit::kRight, kColTrans}, {kColTrans, toolkit::kLeft, kColName},
+      {kColName, toolkit::kLeft, kColPatch},  {kColPatch, toolkit::kRight, kColName},
+      {kColVel, toolkit::kLeft, kColTrans},   {kColBank, toolkit::kRight, kColPatch},
+      {kColMute, toolkit::kRight, kColTrans}, {kColSolo, toolkit::kRight, kColMute},
+      {kColChan, '+', kColChan},        {kColVel, toolkit::kEnter + 0x1000, kColVel},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " key " << c.key);
@@ -115,7 +115,7 @@ TEST_F(TrackView, ArrowKeysMoveTheCursorAcrossColumns) {
 }
 
 TEST_F(TrackView, UpAndDownMoveTheCurrentTrackWithinThePage) {
-  press(kKeyDown);
+  press(toolkit::kDown);
   EXPECT_EQ(store::current_track, 2);
   EXPECT_EQ(ui::track_page_vpos, 2);
   EXPECT_EQ(store::selected_tracks[1], 0);
@@ -127,12 +127,12 @@ TEST_F(TrackView, UpAndDownMoveTheCurrentTrackWithinThePage) {
   EXPECT_TRUE(cursor_at(kColName, 2));
   EXPECT_FALSE(cursor_at(kColName, 1));
 
-  press(kKeyUp);
-  press(kKeyUp);
+  press(toolkit::kUp);
+  press(toolkit::kUp);
   EXPECT_EQ(store::current_track, 1);
   EXPECT_TRUE(cursor_at(kColName, 1));
 
-  for (int i = 0; i < 13; ++i) press(kKeyDown);
+  for (int i = 0; i < 13; ++i) press(toolkit::kDown);
   EXPECT_EQ(store::current_track, 12);
   EXPECT_TRUE(cursor_at(kColName, 12));
 
@@ -141,11 +141,11 @@ TEST_F(TrackView, UpAndDownMoveTheCurrentTrackWithinThePage) {
   ui::track_page_vpos = 1;
   store::current_track = 30;
   draw_track();
-  press(kKeyDown);
+  press(toolkit::kDown);
   EXPECT_EQ(store::current_track, 31);
   // A marked track keeps its mark when it becomes current.
   store::selected_tracks[32] = 2;
-  press(kKeyDown);
+  press(toolkit::kDown);
   EXPECT_EQ(store::selected_tracks[32], 3);
   EXPECT_EQ(store::selected_tracks[31], 0);
 }
@@ -318,7 +318,7 @@ TEST_F(TrackView, SoloFromASongFileSwitchesOffWithoutTouchingTheMutes) {
 TEST_F(TrackView, UpAndDownInTheMuteColumnToggleTheRowsTheyReach) {
   press('M');
   ASSERT_EQ(tc[1].play, 0);
-  press(kKeyDown);
+  press(toolkit::kDown);
   EXPECT_EQ(store::current_track, 2);
   EXPECT_EQ(tc[2].play, 0);
   EXPECT_EQ(tc[1].play, 0);
@@ -400,12 +400,12 @@ TEST_F(TrackView, DoubleClickOrEnterTypesAValue) {
   EXPECT_TRUE(shows_text(tvf.f[kColChan].x, row_y(1), 0, 15, "  -"));
 
   EXPECT_TRUE(cursor_at(kColChan, 1));
-  press(kKeyLeft);
-  press(kKeyLeft);
+  press(toolkit::kLeft);
+  press(toolkit::kLeft);
   ASSERT_EQ(tv_cursor_col, kColTrans);
   then_text("-12");
   then_key(ui_test::kEnter);
-  press(kKeyEnter);
+  press(toolkit::kEnter);
   EXPECT_EQ(ran_dry(), 0);
   EXPECT_EQ(tc[1].transpose, -12);
   EXPECT_TRUE(shows_text(tvf.f[kColTrans].x, row_y(1), 0, 15, "-12"));
@@ -415,7 +415,7 @@ TEST_F(TrackView, DoubleClickOrEnterTypesAValue) {
   then_text("99");
   then_key(ui_test::kEnter);
   then_key(ui_test::kEsc);
-  press(kKeyEnter);
+  press(toolkit::kEnter);
   EXPECT_EQ(ran_dry(), 0);
   EXPECT_EQ(tc[1].transpose, -12);
   EXPECT_TRUE(shows_text(tvf.f[kColTrans].x, row_y(1), 0, 15, "-12"));
