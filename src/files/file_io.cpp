@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "files/kmftomid.h"
@@ -691,13 +692,40 @@ void load_it() {
   store::testall("load_it", "FILE_IO", 1407);
 }
 
-int do_save_as(const char* path) {
+namespace {
+
+// The name of the file that `path` names whatever the case of its letters:
+// the file of exactly that name, else the first such name in sorted order,
+// else `path` itself (a new file, or a name with wildcards).
+void existing_name(const char* path, char* out, size_t size) {
+  std::snprintf(out, size, "%s", path);
+  const char* name = base_name(path);
+  if (!*name || std::strpbrk(name, "*?")) return;
+  platform::ffblk blk;
+  std::string found;
+  for (int r = platform::findfirst(path, &blk,
+                                   platform::FA_DIREC | platform::FA_HIDDEN | platform::FA_SYSTEM);
+       r == 0; r = platform::findnext(&blk)) {
+    if (std::strcmp(blk.ff_name, name) == 0) return;
+    if (found.empty() || std::strcmp(blk.ff_name, found.c_str()) < 0) found = blk.ff_name;
+  }
+  if (found.empty()) return;
+  std::snprintf(out, size, "%.*s%s", int(name - path), path, found.c_str());
+}
+
+}  // namespace
+
+int do_save_as(const char* given) {
+  // Asking about one file and writing another beside it would leave two
+  // songs that differ only in case: the file asked about is the one written.
+  char path[sizeof current_path];
+  existing_name(given, path, sizeof path);
   if (filexist(path) && report.msg_file_exists(base_name(path)) != 1) return 0;
   report.msg_saving_file();
   int r = has_extension(path, ".kmf") ? save_kmf(path) : save_mid(path);
   store::report.clear_message();
   if (r != 1) return -1;
-  if (path != current_path) std::snprintf(current_path, sizeof current_path, "%s", path);
+  std::snprintf(current_path, sizeof current_path, "%s", path);
   set_current_file(path);
   store::FILE_LOADED = 0;
   store::report.draw_status_area();

@@ -188,12 +188,12 @@ void close_track(smf_track* t) {
     spill(t, 0);
     uint8_t len[4];
     write_long(len, uint32_t(t->written));
-    if (t->out.failed || t->written > 0xFFFFFFFFu || t->length_at < 0 || !tf || !tf->f ||
-        std::fseek(tf->f, t->length_at, SEEK_SET) != 0) {
+    if (t->out.failed || t->written > 0xFFFFFFFFu || t->length_at < 0 || !tf ||
+        !temp_is_open(*tf) || temp_seek(*tf, t->length_at, SEEK_SET) != 0) {
       f->write_failed = true;
     } else {
       temp_write(*tf, len, 4);
-      if (std::fseek(tf->f, 0, SEEK_END) != 0 || tf->failed) f->write_failed = true;
+      if (temp_seek(*tf, 0, SEEK_END) != 0 || tf->failed) f->write_failed = true;
     }
   }
   t->out.release();
@@ -225,7 +225,7 @@ smf_file* create_std_mfile(const char* path, int format, int ntrks, int division
 
 smf_track* create_track(smf_file* f) {
   auto* tf = f ? static_cast<temp_file*>(f->temp) : nullptr;
-  if (!tf || !tf->f) return nullptr;
+  if (!tf || !temp_is_open(*tf)) return nullptr;
   auto* t = new (std::nothrow) smf_track;
   if (!t) return nullptr;
   t->file = f;
@@ -233,7 +233,7 @@ smf_track* create_track(smf_file* f) {
   t->before_first = true;
   t->running_status = 0x90;
   // "MTrk" and a zero length, filled in by close_track.
-  long at = std::ftell(tf->f);
+  long at = temp_tell(*tf);
   static const uint8_t head[8] = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
   temp_write(*tf, head, 8);
   if (at < 0 || tf->failed || !t->out.room(kChunkBuffer)) f->write_failed = true;

@@ -16,6 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -322,6 +325,223 @@ int dos_fclose(FILE* f) {
   bool disk = fd >= 0 && fd_is_disk(fd);
   if (std::fclose(f) != 0) return fd < 0 ? -1 : fail(disk);
   return 0;
+}
+
+// ---- saving over a file ----
+
+namespace {
+
+// Writes all n bytes at `offset`, or where the descriptor stands when it is
+// negative (a pipe or a terminal has no offsets): 0, or -1 with errno set.
+int write_at(int fd, const void* data, size_t n, off_t offset) {
+  const char* b = static_cast<const char*>(data);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t w = offset < 0 ? ::write(fd, b + done, n - done)
+                           : ::pwrite(fd, b + done, n - done, offset + off_t(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w < 0) return -1;
+    if (w == 0) {
+      errno = ENOSPC;
+      return -1;
+    }
+    done += size_t(w);
+  }
+  return 0;
+}
+
+// The whole file into `out`: false when it cannot be read.
+bool read_all(int fd, size_t size, std::vector<char>& out) {
+  try {
+    out.resize(size);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  size_t done = 0;
+  while (done < size) {
+    ssize_t r = ::pread(fd, out.data() + done, size - done, off_t(done));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) return false;
+    done += size_t(r);
+  }
+  return true;
+}
+
+// Devices, pipes and some file systems have nothing to sync.
+int sync_fd(int fd) {
+  if (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS) return 0;
+  return -1;
+}
+
+}  // namespace
+
+int dos_stat(const char* path, FileInfo* info) {
+  char p[kMaxPath];
+  if (!host_path(path, p)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  struct stat st;
+  if (::stat(p, &st) != 0) return errno == ENOENT ? 0 : -1;
+  info->regular = S_ISREG(st.st_mode);
+  info->mode = unsigned(st.st_mode & 07777);
+  info->uid = unsigned(st.st_uid);
+  info->gid = unsigned(st.st_gid);
+  info->links = static_cast<unsigned long>(st.st_nlink);
+  info->size = int64_t(st.st_size);
+  return 1;
+}
+
+int dos_resolve_links(const char* path, char* out, size_t size) {
+  char p[kMaxPath];
+  if (!host_path(path, p)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::string at = p;
+  for (int hops = 0;; ++hops) {
+    struct stat st;
+    if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    if (hops == 40) {  // as many as the system follows itself
+      errno = ELOOP;
+      return -1;
+    }
+    char link[kMaxPath];
+    ssize_t n = ::readlink(at.c_str(), link, sizeof link - 1);
+    if (n < 0) return -1;
+    link[n] = 0;
+    size_t slash = at.rfind('/');
+    if (link[0] == '/' || slash == std::string::npos)
+      at = link;
+    else
+      at = at.substr(0, slash + 1) + link;
+  }
+  if (at.size() >= size || at.size() >= kMaxPath) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  std::memcpy(out, at.c_str(), at.size() + 1);
+  return 0;
+}
+
+bool dos_may_write(const char* path) {
+  char p[kMaxPath];
+  struct stat st;
+  if (!host_path(path, p) || ::stat(p, &st) != 0) return false;
+  if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH))) return false;
+  return ::faccessat(AT_FDCWD, p, W_OK, AT_EACCESS) == 0 || errno == EROFS;
+}
+
+FILE* dos_fcreate(const char* path, unsigned mode) {
+  char p[kMaxPath];
+  if (!host_path(path, p)) {
+    errno = ENAMETOOLONG;
+    return nullptr;
+  }
+  int fd;
+  do fd = ::open(p, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode_t(mode));
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    fail(true);
+    return nullptr;
+  }
+  FILE* f = ::fdopen(fd, "wb");
+  if (!f) {
+    int e = errno;
+    ::close(fd);
+    ::unlink(p);
+    errno = e;
+  }
+  return f;
+}
+
+int dos_fadopt(FILE* f, const FileInfo& like) {
+  int fd = fileno(f);
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return -1;
+  // Giving the file away clears its set-id bits: the mode comes after.
+  if ((unsigned(st.st_uid) != like.uid || unsigned(st.st_gid) != like.gid) &&
+      ::fchown(fd, uid_t(like.uid), gid_t(like.gid)) != 0)
+    return -1;
+  if (::fchmod(fd, mode_t(like.mode)) != 0) return -1;
+  return 0;
+}
+
+int dos_fcommit(FILE* f) {
+  if (dos_fflush(f) != 0) return -1;
+  int fd = fileno(f);
+  if (fd >= 0 && sync_fd(fd) != 0) return fail(fd_is_disk(fd));
+  return 0;
+}
+
+int dos_sync_directory(const char* dir) {
+  char p[kMaxPath];
+  if (!host_path(*dir ? dir : ".", p)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  int fd = ::open(p, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  int r = sync_fd(fd) == 0 ? 0 : fail(true);
+  ::close(fd);
+  return r;
+}
+
+int dos_overwrite(const char* path, const void* data, size_t n) {
+  char p[kMaxPath];
+  if (!host_path(path, p)) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  // A plain file is read too, for its old bytes. Anything else is only
+  // written, and a pipe that nobody reads fails at once as a device not
+  // ready (ENXIO) rather than blocking.
+  struct stat pre;
+  bool plain = ::stat(p, &pre) == 0 && S_ISREG(pre.st_mode);
+  int fd = plain ? ::open(p, O_RDWR | O_CLOEXEC) : -1;
+  bool readable = fd >= 0;
+  if (fd < 0 && (!plain || errno == EACCES))
+    fd = ::open(p, O_WRONLY | O_CLOEXEC | (plain ? 0 : O_NONBLOCK));
+  if (fd < 0) return fail(path_is_disk(p));
+  if (!plain) {
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    return fail(true);
+  }
+  bool regular = S_ISREG(st.st_mode);
+  bool disk = !(S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+  off_t old_size = regular ? st.st_size : 0;
+  std::vector<char> old;
+  bool have_old = regular && readable && read_all(fd, size_t(old_size), old);
+  int error = 0;
+  if (regular && off_t(n) > old_size) {
+    // A full disk then stops the save before its first byte. File systems
+    // without reservations go on and may fail while writing.
+    int e = ::posix_fallocate(fd, old_size, off_t(n) - old_size);
+    if (e != 0 && e != EOPNOTSUPP && e != ENOSYS && e != EINVAL) error = e;
+  }
+  bool written = false;
+  if (!error) {
+    written = true;
+    if (write_at(fd, data, n, regular ? 0 : -1) != 0 ||
+        (regular && ::ftruncate(fd, off_t(n)) != 0) || sync_fd(fd) != 0)
+      error = errno;
+  }
+  if (error && regular) {
+    // A failed reservation may still have grown the file.
+    bool back = !written || (have_old && write_at(fd, old.data(), old.size(), 0) == 0);
+    if (back && ::ftruncate(fd, old_size) == 0) sync_fd(fd);
+  }
+  if (::close(fd) != 0 && !error && errno != EINTR) error = errno;
+  if (!error) return 0;
+  errno = error;
+  return fail(disk);
 }
 
 // ---- find first / next ----

@@ -51,6 +51,55 @@ size_t dos_fwrite(const void* buf, size_t size, size_t n, FILE* f);
 int dos_fflush(FILE* f);
 int dos_fclose(FILE* f);
 
+// ---- saving over a file ----
+// A save must leave the file what it was: the same file for its other
+// names (hard links), its owner, group and permissions, and the file a
+// symbolic link points to rather than the link.
+
+struct FileInfo {
+  bool regular = false;  // a plain file, not a device or a pipe
+  unsigned mode = 0;     // permission, set-id and sticky bits
+  unsigned uid = 0, gid = 0;
+  unsigned long links = 0;  // the names it has
+  int64_t size = 0;
+};
+// What `path` names, links followed: 1 with info filled, 0 when nothing is
+// there, -1 when it cannot be looked at (errno set).
+int dos_stat(const char* path, FileInfo* info);
+
+// Where the chain of symbolic links starting at `path` ends: `path` itself
+// when it is no link, else the last link's target, taken relative to the
+// folder of the link that names it. That file need not exist. 0, or -1
+// with errno set (ELOOP, ENAMETOOLONG).
+int dos_resolve_links(const char* path, char* out, size_t size);
+
+// Whether the user may write the existing file `path`: the system grants
+// the effective user write access, and the file has a write bit, so that a
+// file made read-only stays so for the superuser too. A read-only file
+// system is left for the write itself to meet, as the disk error it is.
+bool dos_may_write(const char* path);
+
+// Creates `path`, which must not exist (EEXIST), with permission bits
+// `mode` less the umask, as a stream for writing. Null with errno set, after
+// the hook for a critical error.
+FILE* dos_fcreate(const char* path, unsigned mode);
+// Gives the stream's file the owner, group and permission bits of `like`:
+// 0, or -1 with errno set (EPERM when the user may not give them away).
+int dos_fadopt(FILE* f, const FileInfo& like);
+// Flushes the stream and has its bytes written to the disk: 0, or -1
+// after the hook for a critical error.
+int dos_fcommit(FILE* f);
+// Has the entries of folder `dir` ("" for the current one) written to the
+// disk, so that a rename in it lasts. 0, or -1 after the hook.
+int dos_sync_directory(const char* dir);
+
+// Writes the n bytes over the existing file `path` in place and cuts it to
+// n bytes, so that the file stays the same file. Room for the bytes is
+// taken before the first one is written; when writing still fails, the old
+// bytes are put back if the file could be read. 0, or -1 with errno set
+// after the hook for a critical error.
+int dos_overwrite(const char* path, const void* data, size_t n);
+
 // ---- find first / next ----
 
 enum : uint8_t {

@@ -134,6 +134,50 @@ TEST_F(SaveTest, SaveAndSaveAs) {
   EXPECT_EQ(sd.tracks[2].num_events, 2u);
 }
 
+// A name that matches an existing file whatever its case is that file: the
+// question names it and the save writes it, never a second file beside it.
+TEST_F(SaveTest, SaveAsWritesTheFileItAsksAbout) {
+  files::report.msg_file_exists = ask_overwrite;
+  some_song(3);
+  struct Case {
+    std::vector<std::string> there;
+    std::string typed;
+    int answer;
+    std::vector<std::string> asked;
+    std::string written;  // "" when nothing is
+  } cases[] = {
+      {{"SONG.KMF"}, "SONG.kmf", 1, {"overwrite SONG.KMF"}, "SONG.KMF"},
+      {{"SONG.KMF"}, "song.kmf", 0, {"overwrite SONG.KMF"}, ""},
+      {{"Take.MID", "take.mid"}, "take.mid", 1, {"overwrite take.mid"}, "take.mid"},
+      {{"b.MID", "B.mid"}, "b.mid", 1, {"overwrite B.mid"}, "B.mid"},
+      {{"other.kmf"}, "new.kmf", 1, {}, "new.kmf"},
+  };
+  const std::string d = path("d");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::filesystem::remove_all(d);
+    std::filesystem::create_directory(d);
+    for (const std::string& n : c.there) write_file(d + "/" + n, {'o', 'l', 'd'});
+    answer = c.answer;
+    messages.clear();
+    EXPECT_EQ(files::do_save_as((d + "/" + c.typed).c_str()), c.written.empty() ? 0 : 1);
+    EXPECT_EQ(messages, c.asked);
+    for (const auto& e : std::filesystem::directory_iterator(d)) {
+      std::string n = e.path().filename();
+      bytes b = read_file(e.path());
+      if (n != c.written) {
+        EXPECT_EQ(b, (bytes{'o', 'l', 'd'})) << n;
+        continue;
+      }
+      ASSERT_GT(b.size(), 50u);
+      EXPECT_EQ(b[0], files::has_extension(n.c_str(), ".kmf") ? 'O' : 'M');
+      EXPECT_EQ(std::string(files::current_path), d + "/" + n);
+      EXPECT_EQ(std::string(current_file), n);
+    }
+    EXPECT_EQ(entries(d), int(c.there.size()) + (c.written == "new.kmf"));
+  }
+}
+
 TEST_F(SaveTest, OpenGoesThroughTheSelectorAndTheWarning) {
   some_song(3);
   ASSERT_EQ(files::save_kmf(path("a.kmf").c_str()), 1);

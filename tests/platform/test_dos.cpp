@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -253,6 +255,129 @@ TEST_F(Critical, RenameRemoveAndDirectoryTestTakeBackslashesAndStayQuiet) {
   EXPECT_EQ(dos_rename(too_long.c_str(), (dir_ + "/x").c_str()), -1);
   EXPECT_EQ(errno, ENAMETOOLONG);
   EXPECT_EQ(seen.calls, 0);
+}
+
+TEST_F(Dir, LinksAreFollowedToTheFileAtTheirEnd) {
+  fs::create_directory(dir_ + "/sub");
+  fs::create_symlink("SONG.MID", dir_ + "/one");
+  fs::create_symlink("one", dir_ + "/two");
+  fs::create_symlink("../SONG.MID", dir_ + "/sub/up");
+  fs::create_symlink(dir_ + "/sub/up", dir_ + "/absolute");
+  fs::create_symlink("not-yet.mid", dir_ + "/dangling");
+  fs::create_symlink("ring2", dir_ + "/ring1");
+  fs::create_symlink("ring1", dir_ + "/ring2");
+  struct Case {
+    const char* name;
+    std::string end;  // "" when it has none
+  } cases[] = {
+      {"/SONG.MID", dir_ + "/SONG.MID"},
+      {"\\two", dir_ + "/SONG.MID"},
+      {"/sub/up", dir_ + "/sub/../SONG.MID"},
+      {"/absolute", dir_ + "/sub/../SONG.MID"},
+      {"/dangling", dir_ + "/not-yet.mid"},
+      {"/missing", dir_ + "/missing"},
+      {"/ring1", ""},
+  };
+  for (const Case& c : cases) {
+    char out[kMaxPath] = "";
+    errno = 0;
+    EXPECT_EQ(dos_resolve_links((dir_ + c.name).c_str(), out, sizeof out), c.end.empty() ? -1 : 0)
+        << c.name;
+    EXPECT_EQ(out, c.end) << c.name;
+    if (c.end.empty()) {
+      EXPECT_EQ(errno, ELOOP);
+    }
+  }
+  char small[8];
+  EXPECT_EQ(dos_resolve_links((dir_ + "/two").c_str(), small, sizeof small), -1);
+  EXPECT_EQ(errno, ENAMETOOLONG);
+}
+
+TEST_F(Dir, MayWriteNeedsPermissionAndAWriteBit) {
+  struct Case {
+    unsigned mode;
+    bool may;
+  } cases[] = {{0644, true}, {0200, true}, {0444, false}, {0, false}};
+  std::string p = dir_ + "/sang.kmf";
+  for (Case c : cases) {
+    ASSERT_EQ(chmod(p.c_str(), c.mode), 0);
+    EXPECT_EQ(dos_may_write(p.c_str()), c.may) << std::oct << c.mode;
+  }
+  EXPECT_FALSE(dos_may_write((dir_ + "/missing").c_str()));
+  FileInfo info;
+  EXPECT_EQ(dos_stat((dir_ + "/missing").c_str(), &info), 0);
+  ASSERT_EQ(link(p.c_str(), (dir_ + "/second").c_str()), 0);
+  ASSERT_EQ(dos_stat(p.c_str(), &info), 1);
+  EXPECT_TRUE(info.regular);
+  EXPECT_EQ(info.mode, 0u);
+  EXPECT_EQ(info.links, 2u);
+  EXPECT_EQ(info.size, 5);
+}
+
+TEST_F(Critical, OverwriteKeepsTheFileAndPutsTheOldBytesBackOnFailure) {
+  struct Case {
+    size_t old_size, new_size;
+    rlim_t limit;  // a full disk
+    bool ok;
+  } cases[] = {
+      {10, 3, RLIM_INFINITY, true},
+      {3, 5000, RLIM_INFINITY, true},
+      {3, 5000, 1000, false},     // no room: nothing is written
+      {5000, 2000, 1000, false},  // fails half-way: the old bytes go back
+  };
+  signal(SIGXFSZ, SIG_IGN);
+  std::string p = dir_ + "/song.kmf", other = dir_ + "/other-name.kmf";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.new_size);
+    std::string old(c.old_size, 'o'), now(c.new_size, 'n');
+    old[0] = 'O';
+    fs::remove(p);
+    fs::remove(other);
+    write("song.kmf", old.c_str());
+    ASSERT_EQ(link(p.c_str(), other.c_str()), 0);
+    struct stat before;
+    ASSERT_EQ(stat(p.c_str(), &before), 0);
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit limit = {c.limit, saved.rlim_max};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    errno = 0;
+    int r = dos_overwrite(p.c_str(), now.data(), now.size());
+    int error = errno;
+    setrlimit(RLIMIT_FSIZE, &saved);
+    EXPECT_EQ(r, c.ok ? 0 : -1);
+    EXPECT_EQ(error, c.ok ? 0 : EFBIG);
+    std::string got(fs::file_size(other), 0);
+    FILE* f = std::fopen(other.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(std::fread(got.data(), 1, got.size(), f), got.size());
+    std::fclose(f);
+    EXPECT_TRUE(got == (c.ok ? now : old)) << got.substr(0, 20) << "... " << got.size();
+    struct stat after;
+    ASSERT_EQ(stat(p.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  }
+  EXPECT_EQ(seen.calls, 0);  // a size limit is no disk error
+
+  // Devices and pipes take the bytes as they come; a full device, or a pipe
+  // that nobody reads, is a device that is not ready.
+  EXPECT_EQ(dos_overwrite("/dev/null", "abc", 3), 0);
+  EXPECT_EQ(dos_overwrite("/dev/full", "abc", 3), -1);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_EQ(seen.calls, 1);
+  EXPECT_FALSE(seen.is_disk);
+  std::string fifo = dir_ + "/pipe.mid";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  EXPECT_EQ(dos_overwrite(fifo.c_str(), "abc", 3), -1);
+  EXPECT_EQ(errno, ENXIO);
+  EXPECT_EQ(seen.calls, 2);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  EXPECT_EQ(dos_overwrite(fifo.c_str(), "abc", 3), 0);
+  char got[4] = {};
+  EXPECT_EQ(read(reader, got, sizeof got), 3);
+  EXPECT_STREQ(got, "abc");
+  close(reader);
 }
 
 // Runs run_shell() in a child that has no controlling terminal and, if
