@@ -18,7 +18,7 @@
 #include "app/kb_mse.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
-#include "../ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 #include "views/track.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "ui/messages.h"
 #include "edit/cut_copy.h"
-#include "edit_fixture.h"
+#include "support/edit_fixture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The dialogs that set the now, from and thru times.
 #include "edit/do_pop.h"
 #include "store/goto.h"
-#include "../ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace {
 

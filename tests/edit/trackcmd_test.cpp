@@ -3,7 +3,7 @@
 // input channel bump.
 #include "edit/trackcmd.h"
 
-#include "edit_fixture.h"
+#include "support/edit_fixture.h"
 #include "engine/routine2.h"
 #include "record/rec_byte.h"
 #include "ui/getflip.h"

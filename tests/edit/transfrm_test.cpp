@@ -1,6 +1,6 @@
 // Slide, Transpose and Quantize: the changes on tables of records, and the
 // commands through their dialogs with undo and Cancel.
-#include "edit_fixture.h"
+#include "support/edit_fixture.h"
 #include "ui/getflip.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "../edit/edit_fixture.h"
+#include "support/edit_fixture.h"
 #include "app/orvindal.h"
 #include "core/screen.h"
 #include "engine/ctimer.h"

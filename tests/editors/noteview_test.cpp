@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "../edit/edit_fixture.h"
+#include "support/edit_fixture.h"
 #include "ui/messages.h"
 #include "app/orvindal.h"
 #include "core/screen.h"

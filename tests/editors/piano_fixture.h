@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../edit/edit_fixture.h"
+#include "support/edit_fixture.h"
 #include "app/orvindal.h"
 #include "core/screen.h"
 #include "edit/trackcmd.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../toolkit/frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
 #include "engine_fixture.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "../toolkit/frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "core/routines.h"
 #include "core/screen.h"
 #include "engine/ctimer.h"

@@ -10,10 +10,6 @@
 #include "store/bufmove.h"
 #include "record/rec_byte.h"
 
-// The ui tests' fixture is one source file that their own program builds;
-// this program takes it in here.
-#include "../ui/ui_fixture.cpp"
-
 namespace record_test {
 
 std::vector<int> echoed;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 #include "store/song.h"
 
 namespace record_test {

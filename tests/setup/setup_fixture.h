@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 #include "ui/messages.h"
 #include "core/screen.h"
 #include "core/setupfile.h"

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "fixture.h"
+#include "support/store_fixture.h"
 
 using namespace store;
 using namespace storetest;

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "fixture.h"
+#include "support/store_fixture.h"
 
 using namespace store;
 using namespace storetest;

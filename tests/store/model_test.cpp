@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fixture.h"
+#include "support/store_fixture.h"
 
 using namespace store;
 using namespace storetest;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "fixture.h"
+#include "support/store_fixture.h"
 #include "store/goto.h"
 
 using namespace store;

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "fixture.h"
+#include "support/store_fixture.h"
 #include "platform/irq.h"
 
 using namespace store;

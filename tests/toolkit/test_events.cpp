@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "platform/input.h"
 #include "toolkit/events.h"
 #include "toolkit/menus.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "toolkit/text.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <utility>
 
-#include "frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "toolkit/gfx.h"
 
 namespace toolkit_test {

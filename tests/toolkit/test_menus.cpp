@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "platform/input.h"
 #include "toolkit/events.h"
 #include "toolkit/menus.h"

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "platform/dos.h"
 #include "platform/lpt.h"
 #include "toolkit/printer.h"

@@ -1,7 +1,7 @@
 // Saved screen blocks.
 #include <gtest/gtest.h>
 
-#include "frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "toolkit/gfx.h"
 
 namespace toolkit_test {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "../toolkit/frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "platform/input.h"
 #include "platform/video.h"
 #include "toolkit/events.h"

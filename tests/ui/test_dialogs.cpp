@@ -13,7 +13,7 @@
 #include "store/goto.h"
 #include "ui/dialogs.h"
 #include "ui/edits.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace {
 

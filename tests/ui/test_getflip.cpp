@@ -8,7 +8,7 @@
 #include "ui/edits.h"
 #include "ui/getflip.h"
 #include "ui/popup.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace {
 

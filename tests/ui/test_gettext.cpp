@@ -10,7 +10,7 @@
 #include "ui/edits.h"
 #include "ui/gettext.h"
 #include "ui/popup.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "store/goto.h"
 #include "ui/dialogs.h"
 #include "ui/getflip.h"
-#include "ui_fixture.h"
+#include "support/ui_fixture.h"
 
 namespace {
 

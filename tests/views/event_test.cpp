@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 #include "core/screen.h"
 #include "edit/undo.h"
 #include "engine/ctimer.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "../ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 #include "app/orvindal.h"
 #include "core/screen.h"
 #include "edit/undo.h"

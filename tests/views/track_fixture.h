@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../ui/ui_fixture.h"
+#include "support/ui_fixture.h"
 #include "core/screen.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../toolkit/frame_fixture.h"
+#include "support/frame_fixture.h"
 #include "platform/input.h"
 #include "store/song.h"
 #include "toolkit/events.h"

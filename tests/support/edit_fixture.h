@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../store/fixture.h"
-#include "../ui/ui_fixture.h"
+#include "support/store_fixture.h"
+#include "support/ui_fixture.h"
 #include "edit/transfrm.h"
 #include "edit/undo.h"
 #include "store/bufmove.h"

@@ -1,4 +1,4 @@
-#include "fixture.h"
+#include "support/store_fixture.h"
 
 #include <cstring>
 
