@@ -47,6 +47,8 @@ constexpr int kIdleWaitMs = 1;       // get_event(0) with nothing queued
 constexpr int kLongIdleWaitMs = 5;
 constexpr uint32_t kLongIdleAfterMs = 1000;
 uint32_t last_input_ms = 0;
+constexpr input_clock kHostClock = {platform::monotonic_ms, platform::poll_host_event};
+const input_clock* in_clock = &kHostClock;
 constexpr int kFlushLimit = 4096;    // host events one flush takes at most
 
 constexpr event kQuitKey = {0, scan_of(kAltQ), 0, 0, 0, 0, 0, 0, kEvKey};
@@ -146,7 +148,7 @@ void convert(const platform::HostEvent& h) {
 // Takes at most one host event, waiting up to wait_ms for it.
 bool pump_one(int wait_ms) {
   platform::HostEvent h{};
-  if (!platform::poll_host_event(h, wait_ms)) return false;
+  if (!in_clock->poll(h, wait_ms)) return false;
   convert(h);
   return true;
 }
@@ -231,6 +233,10 @@ int pointer_y() {
   return ptr_y;
 }
 
+void set_input_clock(const input_clock* clock) {
+  in_clock = clock ? clock : &kHostClock;
+}
+
 event* get_event(int mode) {
   for (;;) {
     if (halted) {
@@ -245,12 +251,12 @@ event* get_event(int mode) {
         pump_one(kWaitMs);
         continue;
       }
-      uint32_t now = platform::monotonic_ms();
+      uint32_t now = in_clock->now_ms();
       pump_one(now - last_input_ms < kLongIdleAfterMs ? kIdleWaitMs : kLongIdleWaitMs);
       if (ring_count == 0) return nullptr;
     }
     unqueue(&current);
-    last_input_ms = platform::monotonic_ms();
+    last_input_ms = in_clock->now_ms();
     if (run_menu_for(&current)) {
       if (current.flags == kEvMenu) return &current;
       continue;

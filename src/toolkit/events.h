@@ -45,6 +45,15 @@ extern mouse_state_rec mouse_state;
 // mode 1 waits for an event; mode 0 returns nullptr when none is queued.
 // The record stays valid until the next call.
 event* get_event(int mode);
+// The clock get_event's waits for host input go by: the time now, and a
+// poll that waits up to wait_ms for one host event and takes it. The
+// platform's monotonic clock and input poll unless a test puts in a clock
+// on which no real time passes; nullptr puts the platform's back.
+struct input_clock {
+  uint32_t (*now_ms)();
+  bool (*poll)(platform::HostEvent& out, int wait_ms);
+};
+void set_input_clock(const input_clock* clock);
 void flush_event_q();
 void halt_q();
 void init_mouse();

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "support/frame_fixture.h"
 #include "core/routines.h"
@@ -19,6 +21,7 @@
 #include "store/bufmove.h"
 #include "store/goto.h"
 #include "store/report.h"
+#include "support/fake_input_clock.h"
 #include "toolkit/events.h"
 #include "toolkit/text.h"
 
@@ -250,11 +253,31 @@ TEST_F(StatusArea, FastForwardStopsAtTheSongEnd) {
 }
 
 TEST_F(StatusArea, PanicSendsSustainOffThenEveryNoteOff) {
+  // Each look at the event queue waits for input; on this clock the waits
+  // take no real time, and each byte is stamped with the time it went out.
+  using toolkit_test::FakeInputClock;
+  FakeInputClock fake;
+  engine::midi_out = +[](int b) { enginetest::sent.push_back({long(FakeInputClock::now()), b}); };
   engine::disp_bottom_stuff(toolkit::kDefaultFont);
   auto before = snapshot();
   engine::panic();
   const auto& s = enginetest::sent;
   ASSERT_EQ(s.size(), 16u * 3 + 16u * 127 * 3);
+  // The queue is looked at after every sustain message with its line, after
+  // every note-off message and once more after each channel's line: the
+  // bytes sent before each look.
+  std::vector<size_t> looks, expected;
+  for (const FakeInputClock::wait& w : FakeInputClock::waits()) {
+    auto after = std::partition_point(s.begin(), s.end(),
+                                      [&](const auto& b) { return b.tick <= long(w.at_ms); });
+    looks.push_back(size_t(after - s.begin()));
+  }
+  for (size_t ch = 1; ch <= 16; ++ch) expected.push_back(3 * ch);
+  for (size_t ch = 0; ch < 16; ++ch) {
+    for (size_t note = 1; note <= 127; ++note) expected.push_back(48 + 381 * ch + 3 * note);
+    expected.push_back(48 + 381 * (ch + 1));
+  }
+  EXPECT_EQ(looks, expected);
   EXPECT_EQ(s[0].byte, 0xB0);
   EXPECT_EQ(s[1].byte, 0x40);
   EXPECT_EQ(s[45].byte, 0xBF);
@@ -272,8 +295,10 @@ TEST_F(StatusArea, PanicSendsSustainOffThenEveryNoteOff) {
   k.key = 0x1E61;
   k.time_ms = platform::monotonic_ms();
   platform::push_host_event(k);
+  FakeInputClock::waits().clear();
   engine::panic();
   EXPECT_EQ(enginetest::sent.size(), 3u);
+  EXPECT_TRUE(FakeInputClock::waits().empty());
   EXPECT_EQ(toolkit::get_event(0), nullptr);
   EXPECT_TRUE(changed(before).empty());
 }

@@ -2,8 +2,10 @@
 // as the window would drive them.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "support/fake_input_clock.h"
 #include "support/frame_fixture.h"
 #include "platform/input.h"
 #include "toolkit/events.h"
@@ -256,6 +258,28 @@ TEST_F(EventTest, WaitingGetEventReturnsTheNextEvent) {
   event* e = get_event(1);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->code, 'w');
+}
+
+TEST_F(EventTest, IdlePollWaitsAMillisecondThenFiveOnceASecondPassesWithoutInput) {
+  using toolkit_test::FakeInputClock;
+  FakeInputClock fake;
+  auto waits = [] {
+    std::string out;
+    for (const FakeInputClock::wait& w : FakeInputClock::waits())
+      out += std::to_string(w.at_ms) + "+" + std::to_string(w.ms) + " ";
+    FakeInputClock::waits().clear();
+    return out;
+  };
+  key(0x1E61);
+  ASSERT_NE(get_event(0), nullptr);  // queued input is taken without a wait
+  EXPECT_EQ(waits(), "");
+  FakeInputClock::now() = 998;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(get_event(0), nullptr);
+  EXPECT_EQ(waits(), "998+1 999+1 1000+5 ");
+  key(0x1E61);
+  ASSERT_NE(get_event(0), nullptr);
+  EXPECT_EQ(get_event(0), nullptr);
+  EXPECT_EQ(waits(), "1005+1 ");
 }
 
 TEST_F(EventTest, CursorCounterNestsAsTheDriverDoes) {
