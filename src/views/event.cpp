@@ -401,7 +401,9 @@ int draw_event_line(int line, event_rec* p) {
     core::erase_plus_minus(evf.f[kEvData2].x, y, 3);
   }
   if (kind == kNote) {
-    e.duration = p->duration;
+    // A duration past the 16-bit field stays as no value, so that an edit
+    // of another column leaves the record's own untouched.
+    e.duration = p->duration < kNoValue ? int16_t(p->duration) : kNoValue;
     std::snprintf(text, sizeof text, "%d", int(p->duration));
     core::draw_plus_minus(evf.f[kEvDuration].x, y, f, text, 4, 0, 15);
   } else {

@@ -376,6 +376,24 @@ TEST_F(EventView, LongerLastNoteMovesTheEnd) {
   EXPECT_EQ(sd.tracks[1].end_td->time, 980u);
 }
 
+TEST_F(EventView, NotesTooLongForTheDurationFieldKeepTheirLengthThroughOtherEdits) {
+  // Durations from 32768 on do not fit the line's 16-bit field; editing
+  // another column of the note must not touch them.
+  for (uint16_t length : {uint16_t(32768), uint16_t(40000), uint16_t(65535)}) {
+    store::sd.tracks[1].start_td[0].duration = length;
+    draw_event();
+    click_arrow(kEvData2, 1, true);
+    EXPECT_EQ(rec(1, 0).data2, 101) << length;
+    EXPECT_EQ(rec(1, 0).duration, length);
+    click_arrow(kEvData2, 1, false);
+  }
+  // A length typed into the field still replaces it.
+  then_text("500");
+  then_key(ui_test::kEnter);
+  click_cell(kEvDuration, 1, 1);
+  EXPECT_EQ(rec(1, 0).duration, 500);
+}
+
 TEST_F(EventView, UpAndDownStepOverRestMarksAndSetTheNowTime) {
   press(toolkit::kDown);
   EXPECT_EQ(event_ptr, sd.tracks[1].start_td + 1);
