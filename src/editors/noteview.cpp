@@ -47,7 +47,6 @@ void (*nv_reformat)() = nullptr;
 namespace nv {
 
 constexpr int kPointerY = 235;
-constexpr int kMarkX = 1260, kMarkY = 15;
 
 // Sharp and flat spellings: the staff step of each pitch class.
 constexpr int kSharpStep[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
