@@ -26,6 +26,12 @@ head -n 14 "$data/orviset.dat" > orviset.dat
 out=$(timeout 20 "$prog" </dev/null 2>&1); st=$?
 check "setup file of 14 lines" "Error reading orviset.dat" 0 "$out" $st
 
+# A setup file that never ends (a link to /dev/zero) is a read error, not a hang.
+ln -sf /dev/zero orviset.dat
+out=$(timeout 20 "$prog" </dev/null 2>&1); st=$?
+check "setup file that never ends" "Error reading orviset.dat" 0 "$out" $st
+rm -f orviset.dat
+
 # An interface that cannot be set up: the report and the question.
 sed '2s/.*/KEY MS-101\r/; 5s/.*/COM1\r/' "$data/orviset.dat" > orviset.dat
 out=$(echo n | ORVINDALE_COM1=/nonexistent/tty timeout 20 "$prog" 2>&1); st=$?
