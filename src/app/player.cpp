@@ -4,7 +4,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
+#include "app/orvindal.h"
 #include "core/setupfile.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
@@ -12,6 +14,7 @@
 #include "files/report.h"
 #include "interface/intrface.h"
 #include "platform/console.h"
+#include "platform/memory.h"
 #include "platform/video_host.h"
 #include "store/goto.h"
 #include "store/report.h"
@@ -115,6 +118,7 @@ int play_song(const char* song) {
       std::fprintf(stderr, "Error reading orviset.dat\n");
       return 1;
   }
+  if (std::string note = platform::far_memory_note(); !note.empty()) say_memory_note(note);
   platform::catch_stop_signals();
   int result = 1;
   if (!store::alloc_event_array()) {

@@ -202,6 +202,16 @@ void msg_sempte_err() { error_box({{"Cannot read file with SMPTE divisions"}}); 
 void msg_interface_lost(const char* text) {
   error_box({{"MIDI interface stopped working:"}, {text}});
 }
+void msg_memory_note(const char* text) {
+  char first[61];
+  const char* second = std::strchr(text, '\n');
+  int len = static_cast<int>(second ? second - text : std::strlen(text));
+  std::snprintf(first, sizeof first, "%.*s", len, text);
+  if (second)
+    run_box(message_warning_title, 1, {{first}, {second + 1}});
+  else
+    run_box(message_warning_title, 1, {{first}});
+}
 
 void show_message(int width, int height, const char* text) {
   using namespace toolkit;
