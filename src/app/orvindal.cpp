@@ -294,6 +294,7 @@ void install_files_report() {
   r.msg_file_open_err = ui::msg_file_open_err;
   r.msg_file_write_err = ui::msg_file_write_err;
   r.msg_file_read_err = ui::msg_file_read_err;
+  r.msg_part_loaded = ui::msg_part_loaded;
   r.msg_file_exists = ui::msg_file_exists;
   r.msg_loading_file = ui::msg_loading_file;
   r.msg_saving_file = ui::msg_saving_file;

@@ -180,6 +180,13 @@ void msg_file_open_err(const char* path) {
 }
 void msg_file_write_err() { error_box({{"Error writing file"}}); }
 void msg_file_read_err() { error_box({{"Error reading file"}}); }
+void msg_part_loaded(const char* tracks, const char* cut) {
+  const char* title = "Part of the file was not loaded:";
+  if (tracks[0] && cut[0])
+    run_box(message_warning_title, 1, {{title}, {tracks}, {cut}});
+  else
+    run_box(message_warning_title, 1, {{title}, {tracks[0] ? tracks : cut}});
+}
 void msg_font_err(const char* name) {
   char text[128];
   std::snprintf(text, sizeof text, "Font file not found - %s", name);

@@ -40,6 +40,8 @@ int msg_file_exists(const char* name);
 void msg_file_open_err(const char* path);
 void msg_file_write_err();
 void msg_file_read_err();
+// "Part of the file was not loaded:" and up to two lines saying what.
+void msg_part_loaded(const char* tracks, const char* cut);
 void msg_font_err(const char* name);
 void msg_no_pic_file();
 void msg_general_err(const char* source, int line);
