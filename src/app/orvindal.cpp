@@ -1,5 +1,6 @@
 #include "app/orvindal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +30,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/irq.h"
+#include "platform/memory.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"
@@ -292,6 +294,7 @@ void install_files_report() {
   r.msg_file_open_err = ui::msg_file_open_err;
   r.msg_file_write_err = ui::msg_file_write_err;
   r.msg_file_read_err = ui::msg_file_read_err;
+  r.msg_part_loaded = ui::msg_part_loaded;
   r.msg_file_exists = ui::msg_file_exists;
   r.msg_loading_file = ui::msg_loading_file;
   r.msg_saving_file = ui::msg_saving_file;
@@ -359,6 +362,12 @@ void bye() {
 
 void fatal_bye() { leave(0); }
 
+void say_memory_note(const std::string& note) {
+  std::string line = note;
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  std::fprintf(stderr, "orvindale: %s\n", line.c_str());
+}
+
 void main_loop_step() {
   using namespace toolkit;
   event* e = get_event(0);
@@ -393,6 +402,10 @@ void run(const char* song) {
       ui::msg_setup_file_err2();
       std::exit(0);
   }
+  // A memory setting that cannot be taken as given is told on the terminal
+  // now and in the window once the screen is up.
+  std::string memory_note = platform::far_memory_note();
+  if (!memory_note.empty()) say_memory_note(memory_note);
   if (platform::dos_getcwd(core::starting_dir, sizeof core::starting_dir) != 0)
     core::starting_dir[0] = 0;
   install_break_handlers();
@@ -451,6 +464,7 @@ void run(const char* song) {
   toolkit::mouse_set_bounds(0, 0, 630, 470);
   toolkit::mouse_show_crsr();
   toolkit::flush_event_q();
+  if (!memory_note.empty()) ui::msg_memory_note(memory_note.c_str());
   if (song) files::load(song);
   for (;;) main_loop_step();
 }

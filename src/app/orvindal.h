@@ -1,5 +1,6 @@
 // Start-up, the main loop and the ways out.
 #pragma once
+#include <string>
 
 namespace app {
 
@@ -10,6 +11,9 @@ namespace app {
 void bye();
 [[noreturn]] void fatal_bye();
 void draw_screen();
+
+// A note of platform::far_memory_note() on standard error, on one line.
+void say_memory_note(const std::string& note);
 
 // One pass of the main loop: takes at most one event and dispatches it.
 void main_loop_step();

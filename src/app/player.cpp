@@ -4,14 +4,18 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
+#include "app/orvindal.h"
 #include "core/setupfile.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
 #include "files/file_io.h"
 #include "files/report.h"
 #include "interface/intrface.h"
+#include "interface/report.h"
 #include "platform/console.h"
+#include "platform/memory.h"
 #include "platform/video_host.h"
 #include "store/goto.h"
 #include "store/report.h"
@@ -34,6 +38,14 @@ bool load_song(const char* song) {
   files::reset_report();
   store::reset_report();
   return ok;
+}
+
+// A cable that failed or dropped data during the play: said at once, and
+// the play then ends with a non-zero status.
+int interface_failures;
+void interface_lost(const char* text) {
+  ++interface_failures;
+  std::fprintf(stderr, "MIDI interface stopped working: %s\n", text);
 }
 
 // The start-up report of an interface that cannot be set up, without its
@@ -115,6 +127,7 @@ int play_song(const char* song) {
       std::fprintf(stderr, "Error reading orviset.dat\n");
       return 1;
   }
+  if (std::string note = platform::far_memory_note(); !note.empty()) say_memory_note(note);
   platform::catch_stop_signals();
   int result = 1;
   if (!store::alloc_event_array()) {
@@ -128,6 +141,8 @@ int play_song(const char* song) {
     return 1;
   }
   int font = 0;
+  interface_failures = 0;
+  interface::report.msg_interface_lost = interface_lost;
   if (interface::set_up_interface() != 1) {
     report_interface_error();
   } else if ((font = toolkit::set_video_mode()) == 0) {
@@ -155,6 +170,13 @@ int play_song(const char* song) {
     result = 0;
   }
   interface::close_midi_interface();
+  // The last bytes leave at the close, and can fail there too.
+  interface::check_interface();
+  interface::reset_report();
+  if (result == 0 && interface_failures > 0) {
+    std::fprintf(stderr, "orvindale: the MIDI interface failed during the play\n");
+    result = 1;
+  }
   engine::clock_end();
   toolkit::screen(0);
   store::free_event_array();

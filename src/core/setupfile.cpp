@@ -9,13 +9,19 @@ namespace core {
 
 rgb_level big_color_palette[16];
 
-void fget_str(std::FILE* file, char* buffer, int size) {
-  int n = 0;
-  for (int c; (c = std::fgetc(file)) != EOF && c != '\n';) {
+int fget_str(std::FILE* file, char* buffer, int size) {
+  int n = 0, taken = 0;
+  for (int c; (c = std::fgetc(file)) != EOF;) {
+    if (++taken > kSetupLineMax) {
+      buffer[0] = '\0';
+      return -1;
+    }
+    if (c == '\n') break;
     if (n < size - 1) buffer[n++] = static_cast<char>(c);
   }
   if (n > 0 && buffer[n - 1] == '\r') --n;
   buffer[n] = '\0';
+  return taken;
 }
 
 namespace {
@@ -53,11 +59,18 @@ int read_setup_stream(std::FILE* file) {
                         sizeof r.printer_type, sizeof r.printer_port, sizeof r.color_set,
                         sizeof r.accent_note,  sizeof r.accent_vel,   sizeof r.normal_note,
                         sizeof r.normal_vel,   sizeof r.metro_channel};
-  for (int i = 0; i < 14; ++i) fget_str(file, fields[i], widths[i]);
+  long total = 0;
+  auto next_line = [&](char* buffer, int size) {
+    int n = fget_str(file, buffer, size);
+    total += n;
+    return n >= 0 && total <= kSetupFileMax;
+  };
+  for (int i = 0; i < 14; ++i)
+    if (!next_line(fields[i], widths[i])) return -2;
 
   char line[80];
   for (int i = 0; i < 16; ++i) {
-    fget_str(file, line, sizeof line);
+    if (!next_line(line, sizeof line)) return -2;
     if (!parse_color_line(line, big_color_palette[i])) return -2;
   }
   interface::translate_setup();

@@ -14,16 +14,23 @@ struct rgb_level {
 // The screen colours read from the file's last 16 lines.
 extern rgb_level big_color_palette[16];
 
+// A line, and the whole file, may be no longer than these: the file is
+// a few hundred bytes, and one that never ends (a link to /dev/zero, a
+// device) must not hang the start.
+inline constexpr int kSetupLineMax = 16384;
+inline constexpr long kSetupFileMax = 65536;
+
 // 0 on success, -1 when the file cannot be opened, -2 when a colour line has
-// no first number (a file cut short gives that too). On success the
-// settings are translated into numbers.
+// no first number (a file cut short gives that too) or a line or the file
+// runs past its limit. On success the settings are translated into numbers.
 int read_setup_file();
 int read_setup_stream(std::FILE* file);  // the same, from an open stream
 
 // Reads up to the next line feed or the end of the file, without the line
 // feed or a carriage return before it; longer lines are cut to the buffer.
-// At the end of the file the result is empty.
-void fget_str(std::FILE* file, char* buffer, int size);
+// At the end of the file the result is empty. Returns the bytes taken from
+// the file, or -1 when no line feed came within kSetupLineMax bytes.
+int fget_str(std::FILE* file, char* buffer, int size);
 
 // The colour sets of the setup program, chosen by name.
 struct color_set {

@@ -1,9 +1,12 @@
 // `orvindale --convert IN OUT`: the loaders and writers with no window.
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "files/file_io.h"
 #include "files/kmftomid.h"
 #include "files/report.h"
+#include "platform/memory.h"
 #include "store/report.h"
 #include "store/song.h"
 
@@ -21,6 +24,10 @@ int convert(const char* in, const char* out) {
   report_failures(&failed);
 
   bool own_array = store::data_top == nullptr;
+  if (std::string note = platform::far_memory_note(); own_array && !note.empty()) {
+    std::replace(note.begin(), note.end(), '\n', ' ');
+    std::fprintf(stderr, "orvindale: %s\n", note.c_str());
+  }
   if (own_array && !store::alloc_event_array()) {
     std::fprintf(stderr, "orvindale: not enough memory for the event array\n");
     failed = true;

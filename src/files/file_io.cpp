@@ -33,6 +33,14 @@ namespace {
 // file it came from.
 bool load_refused;
 
+// What a load could not take from the file, told once it is done so that
+// nobody saves the song over the file believing it whole.
+struct left_out_parts {
+  int tracks = 0;      // track chunks not read
+  uint64_t events = 0;  // events in them
+  int cut = 0;         // tracks read up to a damaged event
+} left_out;
+
 // ---- SMF times ----
 
 // File units to ticks: units * 120 / division, with the fraction reduced so
@@ -231,6 +239,35 @@ int get_midi_event(uint32_t* file_time, smf_track* track) {
 
 namespace {
 
+// The track chunks from the n-th on, which the song has no room for, and
+// their events. One pass over the chunk headers, however many there are.
+void count_chunks_from(smf_file* f, int n) {
+  uint64_t pos = uint64_t(f->length) - 6;
+  int index = 0;
+  while (pos + 8 <= f->size) {
+    const uint8_t* c = f->buffer + pos;
+    uint32_t len = smfmakelong(c + 4);
+    if (std::memcmp(c, "MTrk", 4) == 0 && index++ >= n) {
+      ++left_out.tracks;
+      smf_track t;
+      t.file = f;
+      t.chunk = c;
+      t.length = len;
+      t.end = pos + 8 + len > f->size ? f->buffer + f->size : c + 8 + len;
+      rewind_track(&t);
+      int kind;
+      uint32_t delta, length;
+      uint8_t status = 0;
+      const uint8_t* data;
+      for (bool end = false; !end;) {
+        end = read_next_event(&t, &kind, &delta, &status, &data, &length);
+        if (kind != kind_none && !(kind == kind_meta && status == 0x2F)) ++left_out.events;
+      }
+    }
+    pos += 8 + uint64_t(len);
+  }
+}
+
 int rd_smf_file(smf_file* f, const char* path) {
   if (f->format != 0 && f->format != 1) {
     report.msg_smf_format_err();
@@ -305,8 +342,10 @@ int rd_smf_file(smf_file* f, const char* path) {
     }
     tr.end_td = cursor - 1;
     tr.num_events = n;
+    if (t->cut_short) ++left_out.cut;
     close_track(t);
   }
+  count_chunks_from(f, count);
   eventp = cursor;
   sd.tracks[1].current_mark = 1;
   sd.next_free = eventp;
@@ -670,6 +709,7 @@ int load(const char* given) {
   store::report.draw_status_area();
   bool native = has_extension(path, ".kmf");
   load_refused = false;
+  left_out = left_out_parts{};
   int r = native ? rd_kmf(path) : rd_smf(path);
   if (r == -1) {
     store::report.clear_message();
@@ -684,6 +724,18 @@ int load(const char* given) {
     current_path[0] = 0;
   else
     std::snprintf(current_path, sizeof current_path, "%s", path);
+  if (left_out.tracks || left_out.cut) {
+    char tracks[64] = "", cut[64] = "";
+    if (left_out.tracks)
+      std::snprintf(tracks, sizeof tracks, "%d track%s with %llu event%s left out",
+                    left_out.tracks, left_out.tracks == 1 ? "" : "s",
+                    static_cast<unsigned long long>(left_out.events),
+                    left_out.events == 1 ? "" : "s");
+    if (left_out.cut)
+      std::snprintf(cut, sizeof cut, "%d track%s cut short at a damaged event", left_out.cut,
+                    left_out.cut == 1 ? "" : "s");
+    report.msg_part_loaded(tracks, cut);
+  }
   return 1;
 }
 

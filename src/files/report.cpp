@@ -19,6 +19,10 @@ void file_open_err(const char* path) {
 }
 void file_write_err() { say("Error writing file"); }
 void file_read_err() { say("Error reading file"); }
+void part_loaded(const char* tracks, const char* cut) {
+  std::fprintf(stderr, "orvindale: Part of the file was not loaded: %s%s%s\n", tracks,
+               tracks[0] && cut[0] ? "; " : "", cut);
+}
 int cancel_name(const char*) { return 0; }
 void nothing() {}
 int no_dialog(char*, size_t) { return 0; }
@@ -32,6 +36,7 @@ constexpr reporter kDefaults{
     .msg_file_open_err = file_open_err,
     .msg_file_write_err = file_write_err,
     .msg_file_read_err = file_read_err,
+    .msg_part_loaded = part_loaded,
     .msg_file_exists = cancel_name,
     .msg_loading_file = nothing,
     .msg_saving_file = nothing,

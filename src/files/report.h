@@ -19,6 +19,10 @@ struct reporter {
   void (*msg_file_open_err)(const char* path);  // "Error opening file - " + path
   void (*msg_file_write_err)();                 // "Error writing file"
   void (*msg_file_read_err)();                  // "Error reading file"
+  // After a load that had to leave part of the file out: "Part of the file
+  // was not loaded:" and the two lines, either of which may be empty: the
+  // track chunks the song has no room for, the tracks cut short.
+  void (*msg_part_loaded)(const char* tracks, const char* cut);
   // "File: name already exists." / "Overwrite?": 1 for OK.
   int (*msg_file_exists)(const char* name);
   void (*msg_loading_file)();  // banner, taken away by store::report.clear_message

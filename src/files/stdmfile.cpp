@@ -157,6 +157,7 @@ void rewind_track(smf_track* t) {
   t->pos = t->chunk + 8;
   t->event = t->pos;
   t->end_of_track = false;
+  t->cut_short = false;
   t->running_status = 0x90;
   t->running_length = 2;
   t->rewound = true;

@@ -54,6 +54,7 @@ struct smf_track {
   uint8_t running_length = 2;
   uint8_t data[3] = {0, 0, 0};
   bool end_of_track = false;
+  bool cut_short = false;  // ended at an event that does not fit in the chunk
   bool writing = false;
   bool rewound = false;
   // Writing: the chunk goes to the file through `out`, a buffer emptied
@@ -76,7 +77,8 @@ inline uint8_t* track_room(smf_track* t, size_t n) {
 }
 
 // Event kinds of read_next_event. kind_none: the chunk ended (or its next
-// event does not fit in it) without an end-of-track meta event.
+// event does not fit in it, and cut_short is set) without an end-of-track
+// meta event.
 enum : int { kind_none = 0, kind_channel = 128, kind_sysex = 240, kind_other = 241, kind_meta = 255 };
 
 inline uint32_t smfmakelong(const uint8_t* p) {
@@ -185,6 +187,7 @@ inline int read_next_event(smf_track* t, int* kind, uint32_t* delta, uint8_t* st
   return t->end_of_track;
 stop:
   t->end_of_track = true;
+  t->cut_short = t->event < end;
   t->pos = end;
   return 1;
 }

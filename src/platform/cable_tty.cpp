@@ -25,7 +25,11 @@ speed_t speed_for(unsigned baud) {
   return B115200;
 }
 
-class TtyCable : public MidiCable {
+// What the cable sends goes through a MessageGate into a queue the
+// thread writes out as the line takes it, so the thread never waits on
+// the line and a reader that stalls costs whole messages, never half of
+// one. The queue holds twice the longest message held whole.
+class TtyCable : public MidiCable, MessageGate::Out {
  public:
   TtyCable(int fd, const std::string& path, MidiSink* sink) : MidiCable(sink), fd_(fd) {
     name_ = "tty:" + path;
@@ -45,35 +49,17 @@ class TtyCable : public MidiCable {
   }
 
  protected:
-  void out_byte(uint8_t byte, int64_t) override {
-    if (pending_ < sizeof buf_) buf_[pending_++] = byte;
-    if (pending_ == sizeof buf_) out_flush();
-  }
-
-  void out_flush() override {
-    size_t done = 0;
-    int waits = 0;
-    while (done < pending_) {
-      ssize_t n = write(fd_, buf_ + done, pending_ - done);
-      if (n > 0) {
-        done += size_t(n);
-        continue;
-      }
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0 && errno == EAGAIN && waits++ < 10) {
-        // The line is slower than the sender: wait a little for room,
-        // then give the rest up rather than fall ever further behind.
-        pollfd p{fd_, POLLOUT, 0};
-        poll(&p, 1, 20);
-        continue;
-      }
-      if (n < 0 && errno != EAGAIN) fail(std::strerror(errno));
-      break;
-    }
-    pending_ = 0;
+  void out_byte(uint8_t byte, int64_t) override { gate_.feed(byte); }
+  void out_flush() override { write_out(); }
+  void out_lost() override { report_trouble(kDropping); }
+  void out_gap() override {
+    gate_.gap();
+    report_trouble(kDropping);
   }
 
   int input_fd() override { return fd_; }
+  bool output_waiting() override { return queued_ > 0; }
+  void on_output() override { write_out(); }
 
   void on_input() override {
     uint8_t b[256];
@@ -87,9 +73,49 @@ class TtyCable : public MidiCable {
   }
 
  private:
+  static constexpr size_t kQueue = 2 * MessageGate::kHeld;
+  static constexpr const char* kDropping = "not reading; MIDI messages dropped";
+
+  bool put(const uint8_t* bytes, size_t n) override {
+    if (failed()) return true;  // a failed cable drops everything, unreported
+    if (queued_ + n > kQueue) write_out();
+    if (queued_ + n > kQueue) return false;
+    if (first_ + queued_ + n > kQueue) {
+      std::memmove(queue_, queue_ + first_, queued_);
+      first_ = 0;
+    }
+    std::memcpy(queue_ + first_ + queued_, bytes, n);
+    queued_ += n;
+    set_backlog(queued_);
+    return true;
+  }
+
+  void dropped(size_t n) override {
+    count_dropped(n);
+    report_trouble(kDropping);
+  }
+
+  // As much of the queue as the line takes now.
+  void write_out() {
+    while (queued_ > 0 && !failed()) {
+      ssize_t n = write(fd_, queue_ + first_, queued_);
+      if (n > 0) {
+        first_ += size_t(n);
+        queued_ -= size_t(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && errno != EAGAIN) fail(std::strerror(errno));
+      break;
+    }
+    if (queued_ == 0 || failed()) first_ = queued_ = 0;
+    set_backlog(queued_);
+  }
+
   int fd_;
-  uint8_t buf_[1024];
-  size_t pending_ = 0;
+  MessageGate gate_{this};
+  uint8_t queue_[kQueue];
+  size_t first_ = 0, queued_ = 0;
 };
 
 }  // namespace

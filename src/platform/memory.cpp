@@ -61,13 +61,71 @@ std::optional<uint64_t> memory_available() {
   return result;
 }
 
-uint64_t free_far_memory() {
-  uint64_t want = kDefaultFarMemory;
+namespace {
+
+struct budget {
+  uint64_t bytes = kDefaultFarMemory;
+  const char* text = nullptr;  // the variable, when it is set
+  bool malformed = false;
+  bool capped = false;
+};
+
+budget far_memory_budget() {
+  budget b;
   if (const char* env = std::getenv("ORVINDALE_MEMORY"); env && *env) {
-    if (auto v = parse_memory_size(env)) want = *v;
+    b.text = env;
+    if (auto v = parse_memory_size(env))
+      b.bytes = *v;
+    else
+      b.malformed = true;
   }
-  if (auto avail = memory_available(); avail && *avail < want) want = *avail;
-  return want;
+  if (auto avail = memory_available(); avail && *avail < b.bytes) {
+    b.capped = b.text && !b.malformed;
+    b.bytes = *avail;
+  }
+  return b;
+}
+
+}  // namespace
+
+uint64_t free_far_memory() { return far_memory_budget().bytes; }
+
+std::string memory_size_text(uint64_t bytes) {
+  static constexpr struct {
+    unsigned shift;
+    char suffix;
+  } kUnits[] = {{30, 'G'}, {20, 'M'}, {10, 'K'}};
+  char text[32];
+  for (const auto& u : kUnits) {
+    uint64_t unit = uint64_t(1) << u.shift;
+    if (bytes < unit) continue;
+    if (bytes % unit == 0 || bytes / unit >= 100)
+      std::snprintf(text, sizeof text, "%llu%c", static_cast<unsigned long long>(bytes / unit),
+                    u.suffix);
+    else  // one decimal, rounded down so a cap is never overstated
+      std::snprintf(text, sizeof text, "%llu.%llu%c",
+                    static_cast<unsigned long long>(bytes / unit),
+                    static_cast<unsigned long long>(bytes % unit * 10 / unit), u.suffix);
+    return text;
+  }
+  std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(bytes));
+  return text;
+}
+
+std::string far_memory_note() {
+  budget b = far_memory_budget();
+  if (!b.malformed && !b.capped) return "";
+  // A value pasted from somewhere odd could be any length; the box has
+  // room for a short one.
+  constexpr size_t kShown = 20;
+  std::string shown(b.text, strnlen(b.text, kShown + 1));
+  for (char& c : shown)
+    if (!std::isprint(static_cast<unsigned char>(c))) c = '?';
+  if (shown.size() > kShown) shown.replace(kShown, std::string::npos, "...");
+  std::string note = "ORVINDALE_MEMORY=\"" + shown + "\" ";
+  if (b.malformed)
+    return note + "is not a size:\nusing the default, " + memory_size_text(b.bytes) + ".";
+  return note + "is more than\nthe machine has free: using " + memory_size_text(b.bytes) + ".";
 }
 
 void* far_malloc(uint64_t bytes) {

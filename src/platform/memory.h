@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace platform {
 
@@ -11,6 +12,15 @@ inline constexpr uint64_t kDefaultFarMemory = uint64_t(64) << 20;
 // Bytes of "free far memory": ORVINDALE_MEMORY (bytes, or with a K, M or G
 // suffix), else 64 MiB; never more than the machine has available now.
 uint64_t free_far_memory();
+
+// What the user should hear about ORVINDALE_MEMORY at start, on two lines:
+// a value that is not a size (the default is used) or a budget above what
+// the machine has available (it is capped). Empty when there is nothing
+// to say.
+std::string far_memory_note();
+
+// "64M", "7.5G", "512K", "100": a size as the variable would give it.
+std::string memory_size_text(uint64_t bytes);
 
 // ORVINDALE_MEMORY's syntax: digits, optionally one of K/M/G (either case,
 // an optional trailing B or iB), surrounding blanks allowed. Empty when

@@ -64,9 +64,16 @@ void MidiCable::send(uint8_t byte) {
   uint32_t t = tail_.load(std::memory_order_acquire);
   if (h - t >= kRing) {
     dropped_.fetch_add(1, std::memory_order_relaxed);
+    // The thread hears of a loss even when nothing more is sent after it.
+    if (!lost_.exchange(true, std::memory_order_relaxed)) {
+      uint64_t one = 1;
+      [[maybe_unused]] ssize_t n = write(wake_fd_, &one, sizeof one);
+    }
     return;
   }
-  ring_[h & (kRing - 1)] = Entry{ns_since_start(), byte};
+  bool gap = lost_.load(std::memory_order_relaxed);
+  if (gap) lost_.store(false, std::memory_order_relaxed);
+  ring_[h & (kRing - 1)] = Entry{ns_since_start(), byte, gap};
   head_.store(h + 1, std::memory_order_release);
   // Every byte wakes the thread: cheaper than closing the race between
   // its last look at the ring and its sleep.
@@ -77,19 +84,35 @@ void MidiCable::send(uint8_t byte) {
 bool MidiCable::drain(int timeout_ms) {
   auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   while (running_.load(std::memory_order_acquire) && !failed()) {
-    if (tail_.load(std::memory_order_acquire) == head_.load(std::memory_order_acquire)) return true;
+    if (tail_.load(std::memory_order_acquire) == head_.load(std::memory_order_acquire) &&
+        backlog_.load(std::memory_order_acquire) == 0)
+      return true;
     if (std::chrono::steady_clock::now() > until) return false;
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   return true;
 }
 
-void MidiCable::fail(const std::string& why) {
-  if (failed_.exchange(true, std::memory_order_acq_rel)) return;
+namespace {
+
+void post_report(const std::string& name, const std::string& why) {
   std::lock_guard<std::mutex> g(failure_lock);
   if (failure_pending) return;
   failure_pending = true;
-  failure_text = name_.empty() ? why : name_ + ": " + why;
+  failure_text = name.empty() ? why : name + ": " + why;
+}
+
+}  // namespace
+
+void MidiCable::fail(const std::string& why) {
+  if (failed_.exchange(true, std::memory_order_acq_rel)) return;
+  post_report(name_, why);
+}
+
+void MidiCable::report_trouble(const std::string& why) {
+  if (trouble_reported_ || failed()) return;
+  trouble_reported_ = true;
+  post_report(name_, why);
 }
 
 // The cable's thread carries the tick's bytes: it runs just below the tick
@@ -113,6 +136,7 @@ void MidiCable::run() {
     pollfd fds[2] = {{wake_fd_, POLLIN, 0}, {-1, POLLIN, 0}};
     int in = failed() ? -1 : input_fd();
     fds[1].fd = in;
+    if (in >= 0 && output_waiting()) fds[1].events |= POLLOUT;
     int timeout = poll_ms();
     int r = poll(fds, in >= 0 ? 2 : 1, timeout > 0 ? timeout : -1);
     if (r < 0 && errno != EINTR) break;
@@ -125,11 +149,15 @@ void MidiCable::run() {
     if (t != h) {
       for (; t != h; ++t) {
         const Entry& e = ring_[t & (kRing - 1)];
-        if (!failed()) out_byte(e.byte, e.ns);
+        if (failed()) continue;
+        if (e.gap) out_gap();
+        out_byte(e.byte, e.ns);
       }
       tail_.store(t, std::memory_order_release);
       if (!failed()) out_flush();
     }
+    if (lost_.load(std::memory_order_relaxed) && !failed()) out_lost();
+    if (in >= 0 && (fds[1].revents & POLLOUT) && !failed()) on_output();
     if (in >= 0 && (fds[1].revents & (POLLIN | POLLHUP | POLLERR))) on_input();
     if (timeout > 0 && ns_since_start() >= next_timer) {
       on_timer();
@@ -223,6 +251,133 @@ size_t MidiAssembler::feed(uint8_t b) {
   size_t n = len_;
   len_ = 0;
   return n;
+}
+
+// ---------------------------------------------------------------------------
+
+void MessageGate::feed(uint8_t b) {
+  if (b >= 0xF8) {
+    if (held_len_ == 0) {
+      if (!out_->put(&b, 1)) drop(1);
+    } else {
+      hold(b);
+    }
+    return;
+  }
+  if (skipping_) {
+    if (b < 0x80 || b == 0xF7) {
+      if (b == 0xF7) in_sysex_ = false;
+      drop(1);
+      return;
+    }
+    skipping_ = false;
+  }
+  if (b < 0x80) {
+    if (in_sysex_) {
+      hold(b);
+    } else if (need_ > 0) {
+      hold(b);
+      if (--need_ == 0) offer(true);
+    } else if (in_running_) {
+      // Running status: this byte starts the next message.
+      need_ = size_t(in_running_ & 0xE0) == 0xC0 ? 0 : 1;
+      hold(b);
+      if (need_ == 0) offer(true);
+    } else {
+      hold(b);  // a stray data byte goes as it came
+      offer(true);
+    }
+    return;
+  }
+  if (b == 0xF7 && in_sysex_) {
+    in_sysex_ = false;
+    hold(b);
+    offer(true);
+    return;
+  }
+  // Any other status byte starts a message; one left unfinished before it
+  // goes as it is, for the receiver to discard as it would have.
+  if (held_len_ > 0 || streaming_) offer(true);
+  start(b);
+}
+
+void MessageGate::start(uint8_t b) {
+  in_sysex_ = false;
+  need_ = 0;
+  if (b < 0xF0) {
+    in_running_ = b;
+    need_ = size_t(b & 0xE0) == 0xC0 ? 1 : 2;
+    hold(b);
+    return;
+  }
+  in_running_ = 0;  // system messages cancel running status
+  hold(b);
+  switch (b) {
+    case 0xF0:
+      in_sysex_ = true;
+      break;
+    case 0xF1:
+    case 0xF3:
+      need_ = 1;
+      break;
+    case 0xF2:
+      need_ = 2;
+      break;
+    default:  // complete in one byte: tune request, undefined, stray end of exclusive
+      offer(true);
+      break;
+  }
+}
+
+void MessageGate::hold(uint8_t b) {
+  held_[1 + held_len_++] = b;
+  if (held_len_ == kHeld) offer(false);
+}
+
+void MessageGate::offer(bool last) {
+  uint8_t* p = held_ + 1;
+  size_t n = held_len_;
+  held_len_ = 0;
+  if (n == 0) {
+    streaming_ = streaming_ && !last;
+    return;
+  }
+  bool first = !streaming_;
+  if (first && p[0] < 0x80 && wire_running_ != in_running_) {
+    if (in_running_ == 0) {  // a stray byte would take the wrong status
+      drop(n);
+      return;
+    }
+    *--p = in_running_;
+    ++n;
+  }
+  if (!out_->put(p, n)) {
+    drop(n - (p == held_ ? 1 : 0));
+    // The rest of a message cut here is dropped too; an exclusive that
+    // has begun stays unterminated.
+    skipping_ = !last;
+    streaming_ = false;
+    return;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    if (p[i] >= 0xF8 || p[i] < 0x80) continue;
+    wire_running_ = p[i] < 0xF0 ? p[i] : 0;
+  }
+  streaming_ = !last;
+}
+
+void MessageGate::gap() {
+  drop(held_len_);
+  held_len_ = 0;
+  need_ = 0;
+  in_sysex_ = false;
+  streaming_ = false;
+  in_running_ = 0;  // what came in the lost bytes is not known
+  skipping_ = true;
+}
+
+void MessageGate::drop(size_t n) {
+  if (n) out_->dropped(n);
 }
 
 // ---------------------------------------------------------------------------

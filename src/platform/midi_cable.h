@@ -19,7 +19,9 @@
 // handed to the sink one byte at a time.
 //
 // A cable that fails after opening is reported once through
-// take_midi_cable_failure() and drops everything from then on.
+// take_midi_cable_failure() and drops everything from then on. A cable
+// that has to drop messages while it still works (a serial line whose
+// other end stopped reading) is reported the same way, once.
 #pragma once
 #include <atomic>
 #include <cstddef>
@@ -50,7 +52,8 @@ class MidiCable {
   bool failed() const { return failed_.load(std::memory_order_acquire); }
   uint64_t dropped() const { return dropped_.load(std::memory_order_relaxed); }
   // Waits until the cable's thread has handed every queued byte to the
-  // host (bounded by timeout_ms). For tests and orderly close.
+  // host, or dropped it (bounded by timeout_ms). For tests and orderly
+  // close.
   bool drain(int timeout_ms);
 
  protected:
@@ -61,17 +64,30 @@ class MidiCable {
   void stop();
   // Reports a failure once and turns the cable into "none".
   void fail(const std::string& why);
+  // Reports, once per cable, a problem that leaves it working.
+  void report_trouble(const std::string& why);
   void deliver(uint8_t byte) {
     if (!failed()) sink_->midi_in(byte);
   }
+  // Bytes the cable's thread dropped, for dropped().
+  void count_dropped(uint64_t n) { dropped_.fetch_add(n, std::memory_order_relaxed); }
+  // Bytes the cable's thread still holds for the host; drain() waits for 0.
+  void set_backlog(size_t n) { backlog_.store(n, std::memory_order_release); }
 
   // On the cable's thread. out_byte gets each queued byte with the time it
-  // was sent; out_flush follows each batch.
+  // was sent; out_flush follows each batch. out_lost says that bytes were
+  // lost in a full ring (perhaps more than once for one loss); out_gap
+  // comes before the first byte queued after the loss.
   virtual void out_byte(uint8_t byte, int64_t ns) = 0;
   virtual void out_flush() {}
-  // A descriptor whose readability calls on_input(); -1 for none.
+  virtual void out_lost() {}
+  virtual void out_gap() {}
+  // A descriptor whose readability calls on_input(); -1 for none. While
+  // output_waiting(), its writability calls on_output().
   virtual int input_fd() { return -1; }
   virtual void on_input() {}
+  virtual bool output_waiting() { return false; }
+  virtual void on_output() {}
   // Called at least every poll_ms while the thread runs (0 = never).
   virtual int poll_ms() { return 0; }
   virtual void on_timer() {}
@@ -86,6 +102,7 @@ class MidiCable {
   struct Entry {
     int64_t ns;
     uint8_t byte;
+    bool gap;  // bytes were dropped just before this one
   };
   Entry ring_[kRing];
   std::atomic<uint32_t> head_{0};  // written by senders
@@ -93,7 +110,10 @@ class MidiCable {
   std::atomic<bool> failed_{false};
   std::atomic<bool> stopping_{false};
   std::atomic<bool> running_{false};
+  std::atomic<bool> lost_{false};  // senders: a byte was dropped since the last one queued
   std::atomic<uint64_t> dropped_{0};
+  std::atomic<size_t> backlog_{0};
+  bool trouble_reported_ = false;  // the cable's thread only
   int wake_fd_ = -1;
   std::thread thread_;
 };
@@ -134,6 +154,52 @@ class MidiAssembler {
   bool sysex_overflow_ = false;
   uint8_t rt_[1];
   const uint8_t* out_ = msg_;
+};
+
+// Passes the bytes a cable sends on in whole messages, for a cable that
+// may have to drop some: each message is held until its last byte and
+// then offered whole, so a message is sent entirely or not at all. A
+// System Exclusive longer than kHeld goes in pieces; when a later piece
+// cannot go, the rest is dropped and the exclusive stays unterminated,
+// which receivers discard. After a drop, a message that relies on running
+// status gets its status byte back when the receiver's differs. Real-time
+// bytes go alone between messages, or with the message they interrupt.
+// With nothing dropped, the bytes come out exactly as they went in.
+class MessageGate {
+ public:
+  static constexpr size_t kHeld = MidiAssembler::kMaxSysex;
+  struct Out {
+    // Takes all n bytes and returns true, or takes none and returns false.
+    virtual bool put(const uint8_t* bytes, size_t n) = 0;
+    // n bytes the gate threw away.
+    virtual void dropped(size_t n) = 0;
+
+   protected:
+    ~Out() = default;
+  };
+  explicit MessageGate(Out* out) : out_(out) {}
+
+  void feed(uint8_t byte);
+  // Bytes were lost before the next one fed: the message in progress, and
+  // everything up to the next status byte, is dropped.
+  void gap();
+
+ private:
+  void hold(uint8_t byte);
+  void start(uint8_t status);
+  // Offers what is held; the message's last piece when `last`.
+  void offer(bool last);
+  void drop(size_t n);
+
+  Out* out_;
+  uint8_t held_[kHeld + 1];  // [0] is room for a status byte put back
+  size_t held_len_ = 0;      // from held_ + 1
+  size_t need_ = 0;          // data bytes a channel or common message still needs
+  uint8_t in_running_ = 0;   // running status of the bytes fed
+  uint8_t wire_running_ = 0; // running status of the bytes put
+  bool in_sysex_ = false;
+  bool streaming_ = false;   // a piece of this message has gone
+  bool skipping_ = false;    // dropping up to the next status byte
 };
 
 // The cables, for open_midi_cable. Each throws nothing; null and a problem

@@ -180,6 +180,13 @@ void msg_file_open_err(const char* path) {
 }
 void msg_file_write_err() { error_box({{"Error writing file"}}); }
 void msg_file_read_err() { error_box({{"Error reading file"}}); }
+void msg_part_loaded(const char* tracks, const char* cut) {
+  const char* title = "Part of the file was not loaded:";
+  if (tracks[0] && cut[0])
+    run_box(message_warning_title, 1, {{title}, {tracks}, {cut}});
+  else
+    run_box(message_warning_title, 1, {{title}, {tracks[0] ? tracks : cut}});
+}
 void msg_font_err(const char* name) {
   char text[128];
   std::snprintf(text, sizeof text, "Font file not found - %s", name);
@@ -201,6 +208,16 @@ void msg_no_buffer_data() { error_box({{"No data in Copy Buffer"}}); }
 void msg_sempte_err() { error_box({{"Cannot read file with SMPTE divisions"}}); }
 void msg_interface_lost(const char* text) {
   error_box({{"MIDI interface stopped working:"}, {text}});
+}
+void msg_memory_note(const char* text) {
+  char first[61];
+  const char* second = std::strchr(text, '\n');
+  int len = static_cast<int>(second ? second - text : std::strlen(text));
+  std::snprintf(first, sizeof first, "%.*s", len, text);
+  if (second)
+    run_box(message_warning_title, 1, {{first}, {second + 1}});
+  else
+    run_box(message_warning_title, 1, {{first}});
 }
 
 void show_message(int width, int height, const char* text) {

@@ -40,6 +40,8 @@ int msg_file_exists(const char* name);
 void msg_file_open_err(const char* path);
 void msg_file_write_err();
 void msg_file_read_err();
+// "Part of the file was not loaded:" and up to two lines saying what.
+void msg_part_loaded(const char* tracks, const char* cut);
 void msg_font_err(const char* name);
 void msg_no_pic_file();
 void msg_general_err(const char* source, int line);
@@ -48,6 +50,9 @@ void msg_no_buffer_data();
 void msg_sempte_err();
 // A MIDI cable that stopped working after start-up: the cable and why.
 void msg_interface_lost(const char* text);
+// A memory setting the program could not take as given: one line, or two
+// separated by a line feed.
+void msg_memory_note(const char* text);
 
 // Banners: shown at once, taken away by clear_message. Not nested.
 void show_message(int width, int height, const char* text);

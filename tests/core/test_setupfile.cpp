@@ -133,6 +133,51 @@ TEST(SetupFile, MissingFileGivesMinusOne) {
   rmdir(dir);
 }
 
+// Lines and the file are bounded: a line of kSetupLineMax bytes (line feed
+// included) is read, one byte more is not, and neither is a file of
+// well-formed lines that is too long as a whole.
+TEST(SetupFile, OverlongLineOrFileIsAReadError) {
+  struct Case {
+    const char* what;
+    std::string text;
+    int result;
+  };
+  auto with_line = [](int at, const std::string& text) {
+    auto lines = good_lines();
+    lines[at] = text;
+    return join(lines, "\n");
+  };
+  auto padded = good_lines();
+  for (int i = 0; i < 14; ++i) padded[i] += std::string(kSetupLineMax / 2 - 40, ' ');
+  const Case cases[] = {
+      {"longest line", with_line(2, std::string(kSetupLineMax - 1, '7')), 0},
+      {"one byte longer", with_line(2, std::string(kSetupLineMax, '7')), -2},
+      {"a colour line too long", with_line(20, "1 2 3" + std::string(kSetupLineMax, ' ')), -2},
+      {"no line end at all", std::string(3 * kSetupLineMax, 'x'), -2},
+      {"file too long", join(padded, "\n"), -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(read_text(c.text), c.result);
+  }
+}
+
+// A setup file that never ends: both programs read it through this, and it
+// must come back with the read error instead of hanging.
+TEST(SetupFile, ALinkToAnEndlessDeviceIsAReadError) {
+  char dir[] = "/tmp/orvsetupXXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  std::string link = std::string(dir) + "/" + kSetupFileName;
+  ASSERT_EQ(symlink("/dev/zero", link.c_str()), 0);
+  char old[4096];
+  ASSERT_NE(getcwd(old, sizeof old), nullptr);
+  ASSERT_EQ(chdir(dir), 0);
+  EXPECT_EQ(read_setup_file(), -2);
+  ASSERT_EQ(chdir(old), 0);
+  unlink(link.c_str());
+  rmdir(dir);
+}
+
 TEST(TranslateSetup, InterfaceNames) {
   struct Case {
     const char* text;

@@ -23,6 +23,11 @@ head -n 14 "$data/orviset.dat" > orviset.dat
 out=$(timeout 20 "$prog" </dev/null 2>&1); st=$?
 [ "$out" = "Error reading orviset.dat" ] && [ $st -eq 0 ] && ok "setup file of 14 lines" \
   || bad "setup file of 14 lines: $st" "$out"
+ln -sf /dev/zero orviset.dat
+out=$(timeout 20 "$prog" </dev/null 2>&1); st=$?
+[ "$out" = "Error reading orviset.dat" ] && [ $st -eq 0 ] && ok "setup file that never ends" \
+  || bad "setup file that never ends: $st" "$out"
+rm -f orviset.dat
 
 # Interface "+" twice (MPU-401, Media Vision, Sound Blaster Pro), the
 # interrupt up once with the "+" key, the channel typed, then Alt-S.

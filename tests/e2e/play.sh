@@ -154,6 +154,30 @@ sed '2s/.*/Serial Synth\r/; 5s/.*/COM1\r/' "$data/orviset.dat" > serial/orviset.
 expect_failure "interface that cannot be set up" "MIDI Interface Error" \
   env -C serial ORVINDALE_COM1=/nonexistent/tty timeout 20 "$prog" --play ../short.mid
 
+# The interface failing during the play: said, and a non-zero status.
+expect_failure "capture disk full" "capture:/dev/full: No space left on device" \
+  env ORVINDALE_MIDI=capture:/dev/full timeout 20 "$prog" --play short.mid
+if python3 - "$prog" <<'PY'
+import os, pty, subprocess, sys, time
+master, slave = pty.openpty()
+env = dict(os.environ, ORVINDALE_COM1=os.ttyname(slave))
+p = subprocess.Popen([sys.argv[1], '--play', '../short.mid'], cwd='serial', env=env,
+                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+# The other end goes away once the first note has been sent.
+os.set_blocking(master, False)
+got, end = b'', time.time() + 10
+while b'\x90' not in got and time.time() < end:
+    try:
+        got += os.read(master, 4096)
+    except BlockingIOError:
+        time.sleep(0.01)
+os.close(master)
+err = p.communicate(timeout=20)[1].decode()
+print('pty gone: status %d: %s' % (p.returncode, err.strip().replace('\n', ' / ')))
+sys.exit(0 if p.returncode != 0 and 'MIDI interface stopped working: tty:' in err else 1)
+PY
+then ok "serial device gone during the play"; else bad "serial device gone during the play"; fi
+
 # Through a pty standing for COM1 with the Serial Synth: the bytes on the
 # wire hold the notes and, at the end, controller 123 on every channel.
 if python3 - "$prog" <<'PY'

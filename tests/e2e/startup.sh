@@ -26,6 +26,12 @@ head -n 14 "$data/orviset.dat" > orviset.dat
 out=$(timeout 20 "$prog" </dev/null 2>&1); st=$?
 check "setup file of 14 lines" "Error reading orviset.dat" 0 "$out" $st
 
+# A setup file that never ends (a link to /dev/zero) is a read error, not a hang.
+ln -sf /dev/zero orviset.dat
+out=$(timeout 20 "$prog" </dev/null 2>&1); st=$?
+check "setup file that never ends" "Error reading orviset.dat" 0 "$out" $st
+rm -f orviset.dat
+
 # An interface that cannot be set up: the report and the question.
 sed '2s/.*/KEY MS-101\r/; 5s/.*/COM1\r/' "$data/orviset.dat" > orviset.dat
 out=$(echo n | ORVINDALE_COM1=/nonexistent/tty timeout 20 "$prog" 2>&1); st=$?
@@ -57,6 +63,19 @@ cp "$data/orviset.dat" .
 printf 'key Space\nkey Alt-Q\nkey Esc\nshot after.png\nquit\n' > script.txt
 out=$(ORVINDALE_SCRIPT=script.txt timeout 30 "$prog" </dev/null 2>&1); st=$?
 [ $st -eq 0 ] && [ -s after.png ] && echo "ok   cancelled quit keeps running" || { echo "FAIL cancel: $st"; printf '%s\n' "$out"; fail=1; }
+
+# A memory setting that is not a size: said on standard error and in a box
+# once the screen is up; the program then runs on the default.
+rm -f note.png noted.png
+printf 'key Space\nshot note.png\nkey Enter\nshot noted.png\nquit\n' > script.txt
+out=$(ORVINDALE_MEMORY=1.5M ORVINDALE_SCRIPT=script.txt timeout 30 "$prog" </dev/null 2>&1); st=$?
+want='orvindale: ORVINDALE_MEMORY="1.5M" is not a size: using the default, 64M.'
+if [ $st -eq 0 ] && [ "$out" = "$want" ] && [ -s note.png ] && [ -s noted.png ] \
+   && ! cmp -s note.png noted.png && cmp -s noted.png after.png; then
+  echo "ok   malformed memory setting told"
+else
+  echo "FAIL malformed memory setting: status $st"; printf '%s\n' "$out"; fail=1
+fi
 
 # Ctrl-C and Ctrl-\ from the terminal do not end the program.
 rm -f early.png late.png

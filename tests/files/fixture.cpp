@@ -30,6 +30,9 @@ void m_track_open() { note("SMF Track Open Error"); }
 void m_open(const char* p) { note(std::string("Error opening file - ") + p); }
 void m_write() { note("Error writing file"); }
 void m_read() { note("Error reading file"); }
+void m_part(const char* tracks, const char* cut) {
+  note(std::string("Part not loaded: ") + tracks + " / " + cut);
+}
 int m_exists(const char* n) {
   note(std::string("File: ") + n + " already exists.");
   return 1;
@@ -54,6 +57,7 @@ void FilesTest::SetUp() {
   files::report.msg_file_open_err = m_open;
   files::report.msg_file_write_err = m_write;
   files::report.msg_file_read_err = m_read;
+  files::report.msg_part_loaded = m_part;
   files::report.msg_file_exists = m_exists;
   store::report.msg_out_of_array_err = m_array;
   store::report.msg_general_err = m_general;

@@ -236,8 +236,12 @@ TEST_F(SaveTest, ConvertBothWays) {
       {path("in.mid"), path("o.txt"), 2, "orvindale: " + path("o.txt") + ": the converted file must end in .mid or .kmf\n"},
       {path("in.mid"), path("no/dir/o.mid"), 1, "orvindale: SMF Open Error - " + path("no/dir/o.mid") + "\n"},
       {path("bad.kmf"), path("o.mid"), 1, "orvindale: Error reading file\n"},
+      // Converted as far as it loads, with word of the rest.
+      {path("part.mid"), path("part.kmf"), 0,
+       "orvindale: Part of the file was not loaded: 1 track with 1 event left out\n"},
   };
   write_file(path("bad.kmf"), {1, 2, 3});
+  write_file(path("part.mid"), cat({header(0, 1, 96), chunk(eot()), chunk(cat({ev(0, {0xC0, 5}), eot()}))}));
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
     int code = files::convert(c.in.c_str(), c.out.c_str());

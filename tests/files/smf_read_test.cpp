@@ -253,6 +253,51 @@ TEST_F(SmfReadTest, LooseStructureIsRead) {
   expect_consistent();
 }
 
+// A file loaded only in part says what was left out, once, after the
+// load; what could be loaded is there as before.
+TEST_F(SmfReadTest, WhatALoadLeavesOutIsTold) {
+  bytes note = cat({ev(0, {0x90, 60, 100}), ev(10, {0x80, 60, 0})});
+  bytes two_events = chunk(cat({note, eot()}));
+  bytes cut_sysex = cat({ev(0, {0xB0, 7, 1}), ev(3, {0xF0, 0x7F, 1, 2}), note, eot()});
+  bytes nine_hundred = header(1, 999, 120);
+  for (int i = 0; i < 999; ++i) nine_hundred = cat({nine_hundred, two_events});
+  struct Case {
+    const char* what;
+    bytes data;
+    std::string message;  // empty: none
+    int16_t tracks;
+    uint32_t first_track_events;  // end record included
+  } cases[] = {
+      {"a meta event longer than its chunk",
+       format0(120, cat({ev(0, {0xB0, 7, 1}), ev(3, {0xFF, 0x01, 0x7F, 'a'}), note, eot()})),
+       " / 1 track cut short at a damaged event", 2, 2},
+      {"an exclusive longer than its chunk", format0(120, cut_sysex),
+       " / 1 track cut short at a damaged event", 2, 2},
+      {"999 tracks", nine_hundred, "926 tracks with 1852 events left out / ", 73, 2},
+      {"a format-0 file of three chunks",
+       cat({header(0, 1, 120), two_events, chunk(cut_sysex), two_events}),
+       "2 tracks with 3 events left out / ", 2, 2},
+      {"both", cat({header(0, 3, 120), chunk(cut_sysex), two_events}),
+       "1 track with 2 events left out / 1 track cut short at a damaged event", 2, 2},
+      // Neither a missing end of track nor other chunk types lose anything.
+      {"whole", cat({header(1, 2, 120), chunk(note), chunk({1, 2}, "XFIH"), two_events}), "", 2, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    messages.clear();
+    ASSERT_EQ(load_bytes(path("part.mid"), c.data), 1);
+    if (c.message.empty())
+      EXPECT_TRUE(messages.empty()) << messages[0];
+    else
+      EXPECT_EQ(messages, std::vector<std::string>{"Part not loaded: " + c.message});
+    EXPECT_EQ(sd.num_tracks, c.tracks);
+    EXPECT_EQ(records_of(1).size(), c.first_track_events);
+    EXPECT_EQ(FILE_LOADED, 1);
+    EXPECT_EQ(std::string(files::current_path), path("part.mid"));
+    expect_consistent();
+  }
+}
+
 TEST_F(SmfReadTest, BadFilesGiveTheirMessageAndAnEmptySong) {
   bytes ok_track = chunk(cat({ev(0, {0x90, 60, 1}), eot(10)}));
   struct Case {

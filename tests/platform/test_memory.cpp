@@ -66,6 +66,62 @@ TEST_F(MemoryEnv, BudgetIsTheVariableCappedByAvailableMemory) {
   EXPECT_GT(capped, *avail / 2);
 }
 
+// A value that is not a size falls back to the default and says so,
+// naming the value; a budget above the machine's is capped and says so.
+TEST_F(MemoryEnv, AMalformedOrTooLargeBudgetComesWithANote) {
+  unsetenv("ORVINDALE_MEMORY");
+  EXPECT_EQ(far_memory_note(), "");
+  setenv("ORVINDALE_MEMORY", "48M", 1);
+  EXPECT_EQ(far_memory_note(), "");
+
+  struct Case {
+    const char* value;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"abc", "abc"},
+      {"-5", "-5"},
+      {"1.5M", "1.5M"},
+      {"200 K", "200 K"},
+      {"18446744073709551616", "18446744073709551616"},
+      {"17179869184G", "17179869184G"},
+      {"12\nM", "12?M"},
+      {"123456789012345678901234567890", "12345678901234567890..."},
+  };
+  for (const Case& c : cases) {
+    setenv("ORVINDALE_MEMORY", c.value, 1);
+    EXPECT_EQ(free_far_memory(), kDefaultFarMemory) << c.value;
+    EXPECT_EQ(far_memory_note(), std::string("ORVINDALE_MEMORY=\"") + c.shown +
+                                     "\" is not a size:\nusing the default, 64M.");
+  }
+
+  setenv("ORVINDALE_MEMORY", "1000000G", 1);
+  std::string note = far_memory_note();
+  EXPECT_EQ(note.rfind("ORVINDALE_MEMORY=\"1000000G\" is more than\nthe machine has free: using ", 0),
+            0u)
+      << note;
+  // The cap shown is the one used (MemAvailable may move between the calls).
+  EXPECT_NE(note.find(memory_size_text(free_far_memory())), std::string::npos) << note;
+}
+
+TEST(Memory, SizesReadAsTheVariableWouldGiveThem) {
+  struct Case {
+    uint64_t bytes;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0"},
+      {1023, "1023"},
+      {512 * 1024, "512K"},
+      {uint64_t(64) << 20, "64M"},
+      {(uint64_t(7) << 30) + (uint64_t(1) << 29), "7.5G"},
+      {(uint64_t(2) << 30) - 1, "1.9G"},  // rounded down, never overstated
+      {uint64_t(150) << 30, "150G"},
+      {(uint64_t(150) << 30) + 12345, "150G"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(memory_size_text(c.bytes), c.text) << c.bytes;
+}
+
 TEST(Memory, FarAllocationsAreUsable) {
   auto* p = static_cast<unsigned char*>(far_malloc(uint64_t(9) * 1000000));
   ASSERT_NE(p, nullptr);

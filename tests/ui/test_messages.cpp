@@ -51,6 +51,17 @@ TEST_F(MessagesTest, BoxIsAsWideAsItsLongestLineAndTheScreenComesBack) {
        275},
       {"first line past the screen", [] { ui::msg_file_open_err(kLongPath.c_str()); },
        {("Error opening file - " + kLongPath).substr(0, 74)}, 1240, 250},
+      // Texts made elsewhere, split into their lines.
+      {"memory note",
+       [] { ui::msg_memory_note("ORVINDALE_MEMORY=\"abc\" is not a size:\nusing the default, 64M."); },
+       {"ORVINDALE_MEMORY=\"abc\" is not a size:", "using the default, 64M."}, 37 * 16 + 150, 275},
+      {"part of a file",
+       [] { ui::msg_part_loaded("926 tracks with 1852 events left out", "1 track cut short at a damaged event"); },
+       {"Part of the file was not loaded:", "926 tracks with 1852 events left out",
+        "1 track cut short at a damaged event"},
+       32 * 16 + 150, 325},
+      {"part of a file, one line", [] { ui::msg_part_loaded("", "1 track cut short at a damaged event"); },
+       {"Part of the file was not loaded:", "1 track cut short at a damaged event"}, 32 * 16 + 150, 275},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
