@@ -177,11 +177,10 @@ std::vector<double> jack_run(int n, bool rt) {
   interface::INTERFACE_TYPE = interface::kMpu401;
   interface::INTERFACE_ADDRESS = 0x330;
   interface::INTERFACE_INTERRUPT = 2;
-  bool up = false;
-  for (int i = 0; i < 50 && !up; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    up = interface::set_up_interface() == 1;
-  }
+  // Ask the server itself, from a process of its own, before any client of
+  // ours opens: libjack has crashed on opens against a server on its way up.
+  std::string wait = "/usr/bin/jack_wait -s " + name + " -w -t 30 >/dev/null 2>&1";
+  bool up = std::system(wait.c_str()) == 0 && interface::set_up_interface() == 1;
   std::string problem;
   if (up) peer = platform::open_midi_cable("jack:Orvindale", &peer_sink, problem);
   if (!up || !peer) {

@@ -8,11 +8,21 @@ scripts/deps.sh
 python3 scripts/check-layers.py
 presets=(${ORV_PRESETS:-release asan tsan})
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-2}
+# deps.sh has installed everything the tests need, so a skipped test hides
+# a fault. Only these may skip, as what they need depends on the machine's
+# own hardware (a machine with a second serial port cannot show a set-up
+# that lacks one).
+may_skip='^(SerialPorts\.Com2WithOneSerialPortFailsTheSetUp)$'
 for p in "${presets[@]}"; do
   echo "=== $p"
   cmake --preset "$p" -DORV_WERROR=ON >/dev/null
   cmake --build --preset "$p"
-  ctest --preset "$p"
+  ctest --preset "$p" | tee "build/$p/ctest.log"
+  skipped=$(sed -n 's/^\s*[0-9]* - \(.*\) (Skipped)$/\1/p' "build/$p/ctest.log" | grep -Ev "$may_skip" || true)
+  if [ -n "$skipped" ]; then
+    printf 'Skipped, though this machine has what they need:\n%s\n' "$skipped"
+    exit 1
+  fi
 done
 
 seconds=${ORV_FUZZ_SECONDS:-30}

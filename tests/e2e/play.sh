@@ -204,11 +204,11 @@ sys.exit(0 if rc == 0 and ons == 3 and offs == 16 else 1)
 PY
 then ok "play through a pty as COM1"; else bad "play through a pty as COM1"; fi
 
-# The built-in synthesizer rendering to a file: sound, not silence.
-if [ -f /usr/share/sounds/sf2/default-GM.sf2 ] || [ -n "${ORVINDALE_SOUNDFONT:-}" ]; then
-  st=0
-  ORVINDALE_MIDI=synth:song.wav timeout 30 "$prog" --play short.mid </dev/null >/dev/null 2>err.txt || st=$?
-  if [ $st -eq 0 ] && python3 - song.wav <<'PY'
+# The built-in synthesizer rendering to a file: sound, not silence. The
+# SoundFont is among the packages scripts/deps.sh installs.
+st=0
+ORVINDALE_MIDI=synth:song.wav timeout 30 "$prog" --play short.mid </dev/null >/dev/null 2>err.txt || st=$?
+if [ $st -eq 0 ] && python3 - song.wav <<'PY'
 import array, sys, wave
 w = wave.open(sys.argv[1])
 frames = w.readframes(w.getnframes())
@@ -218,8 +218,7 @@ seconds = w.getnframes() / w.getframerate()
 print('wav: %.2f s, peak %d' % (seconds, peak))
 sys.exit(0 if peak > 1000 and seconds >= 2.0 else 1)
 PY
-  then ok "play into a WAV file"; else bad "play into a WAV file: status $st" "$(cat err.txt)"; fi
-fi
+then ok "play into a WAV file"; else bad "play into a WAV file: status $st" "$(cat err.txt)"; fi
 
 # A JACK server with the dummy driver and jack_midi_dump as the synthesizer
 # the program connects to at start: every note and its end, and the
@@ -228,20 +227,40 @@ fi
 # runs late a message can go missing between the two clients, so the notes
 # that arrive must be the song's in its order, none left sounding once the
 # all-notes-off has come, rather than all five.
-if [ -x /usr/bin/jackd ] && command -v jack_midi_dump >/dev/null; then
+# jackd2 is among the packages scripts/deps.sh installs: a server that does
+# not come up is a failure, in its own words.
+play_into_jack() {
   # One JACK server at a time with the JACK unit tests (they take the same
   # lock): a server on its way out removes the folder all servers share.
   exec 9>/tmp/orvindale-jack-tests.lock
   flock 9
   export JACK_DEFAULT_SERVER=orvplay$$ JACK_NO_AUDIO_RESERVATION=1
-  /usr/bin/jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >/dev/null 2>&1 &
+  /usr/bin/jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >jackd.log 2>&1 &
   jackd_pid=$!
-  trap 'kill $dump_pid $jackd_pid 2>/dev/null; wait; rm -rf "$work"' EXIT
-  dump_pid=
-  for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
-  jack_midi_dump -a >dump.txt 2>/dev/null &
+  # No client opens before the server itself answers: jack_wait asks it,
+  # and a crash of libjack there, against a server on its way up, costs
+  # only a retry. The first start on a machine can take long.
+  local up= until=$((SECONDS + 30))
+  while [ $SECONDS -lt $until ] && kill -0 $jackd_pid 2>/dev/null; do
+    jack_wait -s "$JACK_DEFAULT_SERVER" -w -t 2 >/dev/null 2>&1 && { up=1; break; }
+  done
+  if [ -z "$up" ]; then
+    kill -0 $jackd_pid 2>/dev/null && why="no answer within 30 s" || why="jackd ended"
+    bad "play into JACK: the JACK server did not start ($why)" "$(cat jackd.log)"
+    return
+  fi
+  jack_midi_dump -a >dump.txt 2>dump.err &
   dump_pid=$!
-  for _ in $(seq 50); do jack_lsp 2>/dev/null | grep -q midi-monitor && break; sleep 0.1; done
+  up=
+  until=$((SECONDS + 30))
+  while [ $SECONDS -lt $until ] && kill -0 $dump_pid 2>/dev/null; do
+    jack_lsp 2>/dev/null | grep -q midi-monitor && { up=1; break; }
+    sleep 0.1
+  done
+  if [ -z "$up" ]; then
+    bad "play into JACK: jack_midi_dump has no port" "$(cat dump.err)"
+    return
+  fi
   write_song jack.mid 5 1 2
   ORVINDALE_MIDI=jack:midi-monitor timeout 30 "$prog" --play jack.mid </dev/null >/dev/null 2>err.txt
   st=$?
@@ -273,9 +292,13 @@ sys.exit(0 if len(ons) >= 3 and in_order and all(n <= 0 for n in held.values())
          and len(offs) == 16 else 1)
 PY
   then ok "play into JACK"; else bad "play into JACK" "$(cat dump.txt)"; fi
-  kill $jackd_pid 2>/dev/null
-  wait $jackd_pid 2>/dev/null
-  exec 9>&-
-fi
+}
+jackd_pid=
+dump_pid=
+trap 'kill $dump_pid $jackd_pid 2>/dev/null; wait; rm -rf "$work"' EXIT
+play_into_jack
+kill $dump_pid $jackd_pid 2>/dev/null
+wait
+exec 9>&-
 
 exit $fail

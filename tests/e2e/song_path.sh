@@ -158,9 +158,10 @@ exec 3>"$work/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 exec 3>&-
-wait_for 10 "Xvfb" test -s "$work/display"
+# The first start on a machine can take long.
+wait_for 30 "Xvfb" test -s "$work/display"
 export DISPLAY=:$(head -n1 "$work/display")
-wait_for 10 "the X display" xdpyinfo >/dev/null 2>&1
+wait_for 30 "the X display" xdpyinfo >/dev/null 2>&1
 
 unset ORVINDALE_VIDEO ORVINDALE_SCRIPT
 # With a display, SDL loads D-Bus and the X libraries, which keep blocks to

@@ -312,10 +312,7 @@ TEST_F(CardTest, MpuPlaysTheSynth) {
   ifc::INTERFACE_TYPE = ifc::kMpu401;
   ifc::INTERFACE_ADDRESS = 0x330;
   ifc::INTERFACE_INTERRUPT = 2;
-  int r = ifc::set_up_interface();
-  if (r != 1 && std::string(ifc::interface_problem()).find("SoundFont") != std::string::npos)
-    GTEST_SKIP() << ifc::interface_problem();
-  ASSERT_EQ(r, 1) << ifc::interface_problem();
+  ASSERT_EQ(ifc::set_up_interface(), 1) << ifc::interface_problem();
   for (int b : {0xC0, 0x00, 0x90, 0x45, 0x70}) ifc::send_a_byte(b);
   std::this_thread::sleep_for(300ms);
   ifc::close_midi_interface();

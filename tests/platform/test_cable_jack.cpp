@@ -2,11 +2,8 @@
 // the test, our cable on one side and a second cable of ours as the peer.
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +14,7 @@
 #include <vector>
 
 #include "platform/midi_cable.h"
+#include "services.h"
 
 namespace {
 
@@ -49,7 +47,6 @@ struct Collect : platform::MidiSink {
 class Jack : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/jackd", X_OK) != 0) GTEST_SKIP() << "jackd is not installed";
     // One JACK server at a time among the test programs: a server on its
     // way out removes the metadata folder all servers share.
     lock_fd = open(kJackLock, O_CREAT | O_RDWR, 0666);
@@ -57,52 +54,22 @@ class Jack : public ::testing::Test {
     name = "orvtest" + std::to_string(getpid());
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-    pid = fork();
-    if (pid == 0) {
-      prctl(PR_SET_PDEATHSIG, SIGKILL);  // no server outlives a crashed run
-      freopen("/dev/null", "w", stdout);
-      freopen("/dev/null", "w", stderr);
-      execl("/usr/bin/jackd", "jackd", "-n", name.c_str(), "--no-realtime", "-d", "dummy", "-r",
-            "48000", "-p", "256", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    ASSERT_GT(pid, 0);
     std::string problem;
-    for (int i = 0; i < 50 && !a; ++i) {
-      std::this_thread::sleep_for(100ms);
-      int st;
-      if (waitpid(pid, &st, WNOHANG) == pid) {
-        pid = -1;
-        GTEST_SKIP() << "jackd could not start here";
-      }
-      a = platform::open_midi_cable("jack", &sink_a, problem);
-    }
-    if (!a) GTEST_SKIP() << "no JACK server within 5 s: " << problem;
+    ASSERT_TRUE(testsvc::start_jack(server, name, problem)) << problem;
+    // The server answers: the cable opens at the first attempt.
+    a = platform::open_midi_cable("jack", &sink_a, problem);
+    ASSERT_TRUE(a) << problem;
   }
   void TearDown() override {
     b.reset();
     a.reset();
-    stop_server();
+    server.stop();
     if (lock_fd >= 0) close(lock_fd);  // lets the next server start
-  }
-  void stop_server() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    for (int i = 0; i < 50; ++i) {
-      if (waitpid(pid, nullptr, WNOHANG) == pid) {
-        pid = -1;
-        return;
-      }
-      std::this_thread::sleep_for(50ms);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    pid = -1;
   }
   static constexpr const char* kJackLock = "/tmp/orvindale-jack-tests.lock";
   int lock_fd = -1;
   std::string name;
-  pid_t pid = -1;
+  testsvc::Child server;
   Collect sink_a, sink_b;
   std::unique_ptr<platform::MidiCable> a, b;
 };
@@ -135,7 +102,7 @@ TEST_F(Jack, AServerThatStopsIsReportedOnceThenBytesAreDropped) {
   }
   // An orderly stop: a killed server would leave its entry in JACK's
   // shared registry, and enough of those keep any new server from starting.
-  stop_server();
+  server.stop();
   for (int i = 0; i < 300 && !a->failed(); ++i) std::this_thread::sleep_for(10ms);
   ASSERT_TRUE(a->failed());
   ASSERT_TRUE(platform::take_midi_cable_failure(text));

@@ -15,7 +15,8 @@ struct NoInput : platform::MidiSink {
 };
 
 TEST(SynthCable, RendersANoteToAWavFileThatIsNotSilent) {
-  if (platform::soundfont_path().empty()) GTEST_SKIP() << "no SoundFont installed";
+  ASSERT_FALSE(platform::soundfont_path().empty())
+      << "no SoundFont: scripts/deps.sh installs fluid-soundfont-gm";
   std::string wav = "/tmp/orv_synth_" + std::to_string(getpid()) + ".wav";
   NoInput sink;
   std::string problem;

@@ -1,5 +1,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <unistd.h>
 #include <zlib.h>
 
@@ -18,6 +21,7 @@
 #include "platform/script.h"
 #include "platform/video.h"
 #include "platform/video_host.h"
+#include "services.h"
 
 using namespace platform;
 
@@ -371,11 +375,24 @@ TEST_F(Input, EmptyPollWaitsAboutAsLongAsAsked) {
   EXPECT_GE(monotonic_ms() - t0, 40u);
 }
 
-// The real window, on whatever display there is (run under xvfb-run).
+// The real window, on an X server of its own: no window manager to move or
+// resize it, the same on every machine, nothing shown on a desktop. One
+// server for the whole run, as SDL keeps its connection to the end.
 class Window : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no display";
+#if defined(__SANITIZE_ADDRESS__)
+    // SDL with a display loads D-Bus and the X libraries, which keep
+    // blocks to the end that the sanitizer cannot trace to them; the
+    // headless tests cover our own leaks. TearDown turns it back on.
+    __lsan_disable();
+#endif
+    static testsvc::Child xvfb;
+    static std::string display, problem;
+    static bool up = testsvc::start_xvfb(xvfb, display, problem);
+    ASSERT_TRUE(up) << problem;
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
     script_start({}, "");
     setenv("ORVINDALE_SCALE", "2", 1);
     ASSERT_TRUE(video_set_headless(false));
@@ -383,10 +400,12 @@ class Window : public ::testing::Test {
     reset_palette();
   }
   void TearDown() override {
-    if (IsSkipped()) return;
     video_graphics(false);
     video_set_headless(true);
     unsetenv("ORVINDALE_SCALE");
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
   }
   // Polls until the window's drawable has this size (the window manager or
   // X server may take a moment).
