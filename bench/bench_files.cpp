@@ -23,7 +23,8 @@ namespace {
 constexpr int kTracks = 16;
 constexpr int kNotes = 1000000;
 // ORV_BENCH_DIR moves the files off /tmp (where others' clean-ups may reach).
-const std::string kDir = std::getenv("ORV_BENCH_DIR") ? std::getenv("ORV_BENCH_DIR") : "/tmp/orv-bench-files";
+const std::string kDir =
+    std::getenv("ORV_BENCH_DIR") ? std::getenv("ORV_BENCH_DIR") : "/tmp/orv-bench-files";
 const std::string kMid = kDir + "/big.mid";
 
 struct note_event {
@@ -57,7 +58,8 @@ void make_file() {
       ev.push_back({now, uint8_t(0x90 | ch), key, uint8_t(1 + rng() % 127)});
       ev.push_back({now + len, uint8_t(0x90 | ch), key, 0});
     }
-    std::stable_sort(ev.begin(), ev.end(), [](const note_event& a, const note_event& b) { return a.time < b.time; });
+    std::stable_sort(ev.begin(), ev.end(),
+                     [](const note_event& a, const note_event& b) { return a.time < b.time; });
     t = files::create_track(f);
     uint32_t last = 0;
     for (const note_event& e : ev) {
@@ -160,8 +162,9 @@ void run(benchmark::State& state, const std::string& command) {
     if (std::system(line.c_str()) != 0) state.SkipWithError(command.c_str());
   getrusage(RUSAGE_CHILDREN, &after);
   double n = double(state.iterations());
-  state.counters["cpu_ms"] =
-      (cpu_split::ms(before.ru_utime, after.ru_utime) + cpu_split::ms(before.ru_stime, after.ru_stime)) / n;
+  state.counters["cpu_ms"] = (cpu_split::ms(before.ru_utime, after.ru_utime) +
+                              cpu_split::ms(before.ru_stime, after.ru_stime)) /
+                             n;
   state.SetItemsProcessed(int64_t(state.iterations() * file_events));
   if (std::FILE* f = timed ? std::fopen(rss.c_str(), "r") : nullptr) {
     long kb = 0;
@@ -170,7 +173,9 @@ void run(benchmark::State& state, const std::string& command) {
   }
 }
 
-void BM_PeerMidicsv(benchmark::State& state) { run(state, "midicsv " + kMid + " > /dev/null"); }
+void BM_PeerMidicsv(benchmark::State& state) {
+  run(state, "midicsv " + kMid + " > /dev/null");
+}
 BENCHMARK(BM_PeerMidicsv)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same trip through text and back: a .mid written again.
@@ -196,12 +201,16 @@ void convert(benchmark::State& state, const char* ext) {
     state.SkipWithError("orvindale is not built");
     return;
   }
-  run(state, "env ORVINDALE_MEMORY=24M " + std::string(ORV_ORVINDALE) + " --convert " + kMid + " " + kDir +
-                 "/converted" + ext);
+  run(state, "env ORVINDALE_MEMORY=24M " + std::string(ORV_ORVINDALE) + " --convert " + kMid + " " +
+                 kDir + "/converted" + ext);
 }
-void BM_ConvertProcess(benchmark::State& state) { convert(state, ".kmf"); }
+void BM_ConvertProcess(benchmark::State& state) {
+  convert(state, ".kmf");
+}
 BENCHMARK(BM_ConvertProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-void BM_ConvertMidProcess(benchmark::State& state) { convert(state, ".mid"); }
+void BM_ConvertMidProcess(benchmark::State& state) {
+  convert(state, ".mid");
+}
 BENCHMARK(BM_ConvertMidProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 #endif
 

@@ -68,7 +68,6 @@
 #include "store/song.h"
 #include "toolkit/gfx.h"
 #include "toolkit/text.h"
-#include "engine/midiplay.h"
 
 namespace {
 

@@ -13,8 +13,12 @@ namespace fuzzfiles {
 
 inline void quiet() {}
 inline void quiet_text(const char*) {}
-inline void broken(const char*, const char*, int) { std::abort(); }
-inline void broken_general(const char*, int) { std::abort(); }
+inline void broken(const char*, const char*, int) {
+  std::abort();
+}
+inline void broken_general(const char*, int) {
+  std::abort();
+}
 
 // Small enough that the array-full paths are reached too.
 inline void setup() {

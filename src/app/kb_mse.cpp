@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "app/orvindal.h"
-#include "core/screen.h"
 #include "core/routines.h"
+#include "core/screen.h"
 #include "edit/cut_copy.h"
 #include "edit/do_pop.h"
 #include "edit/trackcmd.h"
@@ -481,7 +481,8 @@ bool measure_time_key(int key) {
     default:
       return time_key(key, static_cast<uint32_t>(m));
   }
-  if (!engine::transport_running()) move_now(static_cast<uint32_t>(std::min<uint64_t>(to, store::kNoTime - 1)));
+  if (!engine::transport_running())
+    move_now(static_cast<uint32_t>(std::min<uint64_t>(to, store::kNoTime - 1)));
   return true;
 }
 
@@ -516,8 +517,8 @@ void piano_keys(int key) {
 void note_keys(int key) {
   if (key >= '1' && key <= '6') {
     if (!engine::transport_running()) to_view(key);
-  } else if (key == ' ' || key == kLeft || key == kRight || key == kCtrlLeft ||
-             key == kCtrlRight || key == kEnd || key == kHSlideKey) {
+  } else if (key == ' ' || key == kLeft || key == kRight || key == kCtrlLeft || key == kCtrlRight ||
+             key == kEnd || key == kHSlideKey) {
     to_view(key);
   } else {
     time_key(key, beat_ticks());
@@ -693,8 +694,8 @@ void do_tempo_box(int x, int y, int dbl) {
     core::cg_prtf(kTempoX, kTempoY, kPanelFg, kPanelBg, view_font(), 3, "%3s", text);
   } else {
     int up = y > kTempoY + 10;
-    if (ui::getflip(kTempoX, kTempoY, text, ui::tempo_items, up, view_font(), 3, 3, kPanelFg, kPanelBg,
-                10) < 0)
+    if (ui::getflip(kTempoX, kTempoY, text, ui::tempo_items, up, view_font(), 3, 3, kPanelFg,
+                    kPanelBg, 10) < 0)
       return;
   }
   store::sd.tempo = static_cast<int16_t>(std::atoi(text));

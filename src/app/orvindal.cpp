@@ -17,34 +17,33 @@
 #include "editors/control.h"
 #include "editors/noteview.h"
 #include "editors/piano.h"
-#include "files/file_io.h"
-#include "files/report.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"
 #include "engine/midiplay.h"
 #include "engine/routine2.h"
 #include "engine/sequart.h"
-#include "record/rec_byte.h"
+#include "files/file_io.h"
+#include "files/report.h"
 #include "interface/intrface.h"
 #include "interface/report.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/irq.h"
 #include "platform/memory.h"
+#include "record/rec_byte.h"
+#include "store/debug.h"
+#include "store/report.h"
+#include "store/song.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"
 #include "toolkit/picture.h"
 #include "toolkit/text.h"
-#include "store/debug.h"
-#include "store/report.h"
-#include "store/song.h"
 #include "ui/dialogs.h"
 #include "ui/get_dir.h"
+#include "ui/gettext.h"
 #include "ui/menubar.h"
 #include "ui/messages.h"
-#include "ui/gettext.h"
-#include "app/kb_mse.h"
 #include "ui/popup.h"
 #include "ui/scrlbars.h"
 #include "views/event.h"
@@ -132,8 +131,8 @@ void open_fonts() {
     int* handle;
   };
   const font_slot fonts[] = {
-      {&toolkit::font_rmn1_18, &core::popup_fh},   {&toolkit::font_rmn1_11, &core::keys_fh},
-      {&toolkit::font_note20, &core::note_fh},     {&toolkit::font_led15_92, &core::led_fh},
+      {&toolkit::font_rmn1_18, &core::popup_fh},      {&toolkit::font_rmn1_11, &core::keys_fh},
+      {&toolkit::font_note20, &core::note_fh},        {&toolkit::font_led15_92, &core::led_fh},
       {&toolkit::font_note603, &core::staff_note_fh}, {&toolkit::font_clefs, &core::clef_fh},
   };
   for (const font_slot& f : fonts) {
@@ -255,7 +254,9 @@ void install_engine_hooks() {
   engine::rec_byte_handler = record::rec_byte;
 }
 
-int select_file(char* path, size_t size) { return ui::dir(path, size) == 0 ? 1 : 0; }
+int select_file(char* path, size_t size) {
+  return ui::dir(path, size) == 0 ? 1 : 0;
+}
 
 // The Save as dialog starts from the song's own file: its folder, its name
 // without the extension, and .KMF.
@@ -360,7 +361,9 @@ void bye() {
   leave(0);
 }
 
-void fatal_bye() { leave(0); }
+void fatal_bye() {
+  leave(0);
+}
 
 void say_memory_note(const std::string& note) {
   std::string line = note;

@@ -118,7 +118,9 @@ void disp_sticky(int x) {
   }
 }
 
-uint32_t get_clock() { return platform::bios_ticks(); }
+uint32_t get_clock() {
+  return platform::bios_ticks();
+}
 
 void delay2(uint32_t n) {
   uint32_t start = get_clock();

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/messages.h"
 #include "edit/undo.h"
 #include "engine/routine2.h"
 #include "engine/sequart.h"
@@ -17,6 +16,7 @@
 #include "toolkit/menus.h"
 #include "ui/dialogs.h"
 #include "ui/getflip.h"
+#include "ui/messages.h"
 #include "ui/popup.h"
 
 namespace edit {
@@ -110,7 +110,8 @@ int note_number(const char* text) {
   size_t len = std::strlen(text);
   while (len && text[len - 1] == ' ') --len;
   auto same_letter = [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+    return std::tolower(static_cast<unsigned char>(a)) ==
+           std::tolower(static_cast<unsigned char>(b));
   };
   auto same = [&](const char* name) {
     return name && std::strlen(name) == len && std::equal(name, name + len, text, same_letter);

@@ -4,13 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/messages.h"
 #include "platform/irq.h"
 #include "store/bufmove.h"
 #include "store/debug.h"
 #include "store/report.h"
 #include "toolkit/menus.h"
 #include "ui/menubar.h"
+#include "ui/messages.h"
 
 namespace edit {
 

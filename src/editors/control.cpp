@@ -6,9 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/messages.h"
-#include "core/screen.h"
 #include "core/routines.h"
+#include "core/screen.h"
 #include "edit/undo.h"
 #include "editors/control_impl.h"
 #include "editors/piano.h"
@@ -25,6 +24,7 @@
 #include "toolkit/text.h"
 #include "ui/getflip.h"
 #include "ui/menubar.h"
+#include "ui/messages.h"
 #include "ui/scrlbars.h"
 
 namespace editors {

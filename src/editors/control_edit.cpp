@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/messages.h"
 #include "core/screen.h"
 #include "edit/undo.h"
-#include "engine/ctimer.h"
 #include "editors/control.h"
 #include "editors/control_impl.h"
 #include "editors/piano.h"
+#include "engine/ctimer.h"
 #include "engine/routine2.h"
 #include "engine/sequart.h"
 #include "store/bufmove.h"
@@ -22,6 +21,7 @@
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
 #include "ui/getflip.h"
+#include "ui/messages.h"
 #include "ui/scrlbars.h"
 
 namespace editors {

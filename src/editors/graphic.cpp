@@ -1,7 +1,7 @@
 #include "editors/graphic.h"
 
-#include "core/screen.h"
 #include "core/routines.h"
+#include "core/screen.h"
 #include "edit/undo.h"
 #include "editors/piano.h"
 #include "store/bufmove.h"

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/messages.h"
-#include "core/screen.h"
 #include "core/routines.h"
+#include "core/screen.h"
 #include "editors/graphic.h"
 #include "editors/noteview_impl.h"
 #include "editors/piano_impl.h"
@@ -20,6 +19,7 @@
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
 #include "ui/menubar.h"
+#include "ui/messages.h"
 #include "ui/scrlbars.h"
 
 namespace editors {

@@ -4,9 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/messages.h"
-#include "core/screen.h"
 #include "core/routines.h"
+#include "core/screen.h"
 #include "edit/trackcmd.h"
 #include "editors/piano_impl.h"
 #include "engine/ctimer.h"
@@ -19,6 +18,7 @@
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
 #include "ui/menubar.h"
+#include "ui/messages.h"
 #include "ui/scrlbars.h"
 
 namespace editors {

@@ -4,13 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "ui/messages.h"
 #include "core/routines.h"
 #include "edit/trackcmd.h"
-#include "engine/ctimer.h"
 #include "edit/undo.h"
 #include "editors/piano.h"
 #include "editors/piano_impl.h"
+#include "engine/ctimer.h"
 #include "engine/sequart.h"
 #include "store/bufmove.h"
 #include "store/goto.h"
@@ -20,6 +19,7 @@
 #include "toolkit/keys.h"
 #include "toolkit/menus.h"
 #include "ui/dialogs.h"
+#include "ui/messages.h"
 #include "ui/popup.h"
 #include "ui/scrlbars.h"
 

@@ -3,13 +3,12 @@
 #include <chrono>
 #include <cstdio>
 
-#include "ui/messages.h"
 #include "core/routines.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"
 #include "engine/routine2.h"
-#include "interface/intrface.h"
 #include "engine/sequart.h"
+#include "interface/intrface.h"
 #include "platform/bios.h"
 #include "platform/clock.h"
 #include "platform/irq.h"
@@ -17,6 +16,7 @@
 #include "store/song.h"
 #include "toolkit/events.h"
 #include "ui/menubar.h"
+#include "ui/messages.h"
 #include "ui/scrlbars.h"
 
 namespace engine {

@@ -4,9 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/messages.h"
-#include "core/screen.h"
 #include "core/routines.h"
+#include "core/screen.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
 #include "engine/routine2.h"
@@ -20,6 +19,7 @@
 #include "toolkit/text.h"
 #include "ui/dialogs.h"
 #include "ui/menubar.h"
+#include "ui/messages.h"
 #include "ui/popup.h"
 #include "ui/scrlbars.h"
 
@@ -132,8 +132,7 @@ void count_text(uint32_t count, int width, char* text) {
     double n = count / unit.size;
     if (n >= 999.5 && unit.name != 'G') continue;
     std::snprintf(shown, sizeof shown, "%.1f%c", n, unit.name);
-    if (int(std::strlen(shown)) > width)
-      std::snprintf(shown, sizeof shown, "%.0f%c", n, unit.name);
+    if (int(std::strlen(shown)) > width) std::snprintf(shown, sizeof shown, "%.0f%c", n, unit.name);
   }
   std::snprintf(text, 16, "%*.*s", width, width, shown);
 }

@@ -36,9 +36,9 @@ bool load_refused;
 // What a load could not take from the file, told once it is done so that
 // nobody saves the song over the file believing it whole.
 struct left_out_parts {
-  int tracks = 0;      // track chunks not read
+  int tracks = 0;       // track chunks not read
   uint64_t events = 0;  // events in them
-  int cut = 0;         // tracks read up to a damaged event
+  int cut = 0;          // tracks read up to a damaged event
 } left_out;
 
 // ---- SMF times ----
@@ -84,8 +84,8 @@ inline uint16_t to_duration(uint32_t units) {
 // note-off after it, so overlapping notes of one key share it. Whatever
 // still waits at the end of the track runs to the last event before the end.
 
-int reading_track;                // track number being filled
-uint32_t pending_head[16][128];   // record index + 1 of the newest waiting note-on
+int reading_track;               // track number being filled
+uint32_t pending_head[16][128];  // record index + 1 of the newest waiting note-on
 uint32_t pending_count;
 
 void end_notes(uint32_t head, uint8_t ch, uint8_t key, uint32_t off_units) {
@@ -130,8 +130,8 @@ bool valid_meter(int num, int den) {
   return false;
 }
 
-int meta_event(uint8_t type, const uint8_t* data, uint32_t length, uint32_t before,
-               uint32_t units, event_rec& out) {
+int meta_event(uint8_t type, const uint8_t* data, uint32_t length, uint32_t before, uint32_t units,
+               event_rec& out) {
   switch (type) {
     case 0x01:
     case 0x03: {
@@ -384,7 +384,9 @@ constexpr size_t kKmfHeader = 260;
 constexpr size_t kKmfTrackHeader = 45;
 constexpr const char* kKmfVersion = "ORVINDALE 1.00";
 
-int16_t get16(const uint8_t* p) { return int16_t(p[0] | p[1] << 8); }
+int16_t get16(const uint8_t* p) {
+  return int16_t(p[0] | p[1] << 8);
+}
 void put16(uint8_t* p, int16_t v) {
   p[0] = uint8_t(v);
   p[1] = uint8_t(uint16_t(v) >> 8);
@@ -727,8 +729,8 @@ int load(const char* given) {
   if (left_out.tracks || left_out.cut) {
     char tracks[64] = "", cut[64] = "";
     if (left_out.tracks)
-      std::snprintf(tracks, sizeof tracks, "%d track%s with %llu event%s left out",
-                    left_out.tracks, left_out.tracks == 1 ? "" : "s",
+      std::snprintf(tracks, sizeof tracks, "%d track%s with %llu event%s left out", left_out.tracks,
+                    left_out.tracks == 1 ? "" : "s",
                     static_cast<unsigned long long>(left_out.events),
                     left_out.events == 1 ? "" : "s");
     if (left_out.cut)

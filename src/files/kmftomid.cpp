@@ -194,7 +194,9 @@ struct out_room {
   return out_room{t->out.data + t->out.size, t->out.data + t->out.cap - 32};
 }
 
-ORV_INLINE void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+ORV_INLINE void store32(uint8_t* p, uint32_t v) {
+  std::memcpy(p, &v, 4);
+}
 
 // write_midi_event on the writer's own cursor. `msg` is status | data1 << 8
 // | data2 << 16, `n` its length; running is 0 before the chunk's first
@@ -214,9 +216,13 @@ ORV_INLINE uint8_t* emit(uint8_t* p, uint32_t delta, uint32_t msg, uint32_t n, u
   return p + (same ? n - 1 : n);
 }
 
-inline uint8_t clamp7(int v, int lo) { return uint8_t(v < lo ? lo : v > 127 ? 127 : v); }
+inline uint8_t clamp7(int v, int lo) {
+  return uint8_t(v < lo ? lo : v > 127 ? 127 : v);
+}
 
-inline bool is_rest_mark(const event_rec& r) { return (r.status & 0xF0) == 0xB0 && r.data1 == 115; }
+inline bool is_rest_mark(const event_rec& r) {
+  return (r.status & 0xF0) == 0xB0 && r.data1 == 115;
+}
 
 // The writer's state for one chunk.
 struct kmf_writer {
@@ -238,7 +244,8 @@ ORV_INLINE uint32_t delta_to(kmf_writer& w, uint32_t time) {
 
 // Writes the pending note-offs due at `time` or before, earliest first, as
 // get_next_kmf_event chooses them before the record of that time.
-ORV_INLINE bool get_next_kmf_event(kmf_writer& w, off_stack& s, uint32_t time, out_room& o, smf_track* t) {
+ORV_INLINE bool get_next_kmf_event(kmf_writer& w, off_stack& s, uint32_t time, out_room& o,
+                                   smf_track* t) {
   while (!s.empty() && s.top_time() <= time) {
     if (o.p > o.limit) {
       o = take_room(t, o.p);
@@ -256,10 +263,14 @@ ORV_INLINE bool flush_off_stack(kmf_writer& w, off_stack& s, out_room& o, smf_tr
 
 int denominator_power(int den) {
   switch (den) {
-    case 2: return 1;
-    case 4: return 2;
-    case 8: return 3;
-    case 16: return 4;
+    case 2:
+      return 1;
+    case 4:
+      return 2;
+    case 8:
+      return 3;
+    case 16:
+      return 4;
     default:
       store::report.msg_general_err("KMFTOMID", 145);
       return 2;
@@ -350,7 +361,8 @@ void write_track(smf_track* t, const store::track_rec& tr) {
     bool note = hi == 0x90 && r->data2 != 0;
     if (note && r->duration != 0) {
       uint32_t off = time + r->duration;
-      save_note_off(s, off < time ? 0xFFFFFFFF : off, uint16_t(out_status | w.transposed[r->data1 & 0x7F] << 8));
+      save_note_off(s, off < time ? 0xFFFFFFFF : off,
+                    uint16_t(out_status | w.transposed[r->data1 & 0x7F] << 8));
     }
     if (!get_next_kmf_event(w, s, time, o, t)) goto failed;
     // The record itself, read again: less to keep in registers while the
@@ -392,7 +404,8 @@ int save_mid(const char* path) {
     return -1;
   }
   smf_track* t = create_track(f);
-  if (!t) f->write_failed = true;
+  if (!t)
+    f->write_failed = true;
   else {
     write_tempo_chunk(t);
     close_track(t);

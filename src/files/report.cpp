@@ -8,24 +8,44 @@ namespace files {
 
 namespace {
 
-void say(const char* text) { std::fprintf(stderr, "orvindale: %s\n", text); }
-void smf_open_err(const char* path) { std::fprintf(stderr, "orvindale: SMF Open Error - %s\n", path); }
-void smf_format_err() { say("Standard MIDI Type 3 not supported"); }
-void sempte_err() { say("Cannot read file with SMPTE divisions"); }
-void trk_mem_alloc_err() { say("Memory Allocation Error while creating track"); }
-void smf_open_track_err() { say("SMF Track Open Error"); }
+void say(const char* text) {
+  std::fprintf(stderr, "orvindale: %s\n", text);
+}
+void smf_open_err(const char* path) {
+  std::fprintf(stderr, "orvindale: SMF Open Error - %s\n", path);
+}
+void smf_format_err() {
+  say("Standard MIDI Type 3 not supported");
+}
+void sempte_err() {
+  say("Cannot read file with SMPTE divisions");
+}
+void trk_mem_alloc_err() {
+  say("Memory Allocation Error while creating track");
+}
+void smf_open_track_err() {
+  say("SMF Track Open Error");
+}
 void file_open_err(const char* path) {
   std::fprintf(stderr, "orvindale: Error opening file - %s\n", path);
 }
-void file_write_err() { say("Error writing file"); }
-void file_read_err() { say("Error reading file"); }
+void file_write_err() {
+  say("Error writing file");
+}
+void file_read_err() {
+  say("Error reading file");
+}
 void part_loaded(const char* tracks, const char* cut) {
   std::fprintf(stderr, "orvindale: Part of the file was not loaded: %s%s%s\n", tracks,
                tracks[0] && cut[0] ? "; " : "", cut);
 }
-int cancel_name(const char*) { return 0; }
+int cancel_name(const char*) {
+  return 0;
+}
 void nothing() {}
-int no_dialog(char*, size_t) { return 0; }
+int no_dialog(char*, size_t) {
+  return 0;
+}
 
 constexpr reporter kDefaults{
     .msg_smf_open_err = smf_open_err,
@@ -48,7 +68,9 @@ constexpr reporter kDefaults{
 
 reporter report = kDefaults;
 
-void reset_report() { report = kDefaults; }
+void reset_report() {
+  report = kDefaults;
+}
 
 namespace {
 
@@ -65,7 +87,9 @@ void store_failing(A... a) {
   *failure_flag = true;
   (store_defaults.*Member)(a...);
 }
-int overwrite(const char*) { return 1; }
+int overwrite(const char*) {
+  return 1;
+}
 
 }  // namespace
 
@@ -86,8 +110,7 @@ void report_failures(bool* failed) {
   using sr = store::reporter;
   store::report.msg_out_of_array_err = store_failing<&sr::msg_out_of_array_err>;
   store::report.msg_general_err = store_failing<&sr::msg_general_err, const char*, int>;
-  store::report.msg_debug_err =
-      store_failing<&sr::msg_debug_err, const char*, const char*, int>;
+  store::report.msg_debug_err = store_failing<&sr::msg_debug_err, const char*, const char*, int>;
 }
 
 }  // namespace files

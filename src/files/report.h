@@ -11,11 +11,11 @@
 namespace files {
 
 struct reporter {
-  void (*msg_smf_open_err)(const char* path);  // "SMF Open Error - " + path
-  void (*msg_smf_format_err)();                // "Standard MIDI Type 3 not supported"
-  void (*msg_sempte_err)();                    // "Cannot read file with SMPTE divisions"
-  void (*msg_trk_mem_alloc_err)();  // "Memory Allocation Error while creating track"
-  void (*msg_smf_open_track_err)();            // "SMF Track Open Error"
+  void (*msg_smf_open_err)(const char* path);   // "SMF Open Error - " + path
+  void (*msg_smf_format_err)();                 // "Standard MIDI Type 3 not supported"
+  void (*msg_sempte_err)();                     // "Cannot read file with SMPTE divisions"
+  void (*msg_trk_mem_alloc_err)();              // "Memory Allocation Error while creating track"
+  void (*msg_smf_open_track_err)();             // "SMF Track Open Error"
   void (*msg_file_open_err)(const char* path);  // "Error opening file - " + path
   void (*msg_file_write_err)();                 // "Error writing file"
   void (*msg_file_read_err)();                  // "Error reading file"

@@ -29,7 +29,9 @@ void byte_sink::release() {
   size = cap = 0;
 }
 
-bool valid_smf(const uint8_t* h) { return std::memcmp(h, "MThd", 4) == 0; }
+bool valid_smf(const uint8_t* h) {
+  return std::memcmp(h, "MThd", 4) == 0;
+}
 
 namespace {
 
@@ -214,8 +216,20 @@ smf_file* create_std_mfile(const char* path, int format, int ntrks, int division
   f->ntrks = uint16_t(ntrks);
   f->division = uint16_t(division);
   f->length = 6;
-  uint8_t h[14] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, uint8_t(format), uint8_t(ntrks >> 8),
-                   uint8_t(ntrks), uint8_t(division >> 8), uint8_t(division)};
+  uint8_t h[14] = {'M',
+                   'T',
+                   'h',
+                   'd',
+                   0,
+                   0,
+                   0,
+                   6,
+                   0,
+                   uint8_t(format),
+                   uint8_t(ntrks >> 8),
+                   uint8_t(ntrks),
+                   uint8_t(division >> 8),
+                   uint8_t(division)};
   temp_write(*t, h, sizeof h);
   if (t->failed) {
     close_std_mfile(f);

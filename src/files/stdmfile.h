@@ -62,8 +62,8 @@ struct smf_track {
   // than that; close_track then puts the length in the chunk's header.
   bool before_first = true;  // no channel message written yet
   byte_sink out;
-  long length_at = -1;    // file position of the chunk's length field
-  uint64_t written = 0;   // bytes of the chunk already in the file
+  long length_at = -1;   // file position of the chunk's length field
+  uint64_t written = 0;  // bytes of the chunk already in the file
 };
 
 inline constexpr size_t kChunkBuffer = 1 << 16;
@@ -79,12 +79,20 @@ inline uint8_t* track_room(smf_track* t, size_t n) {
 // Event kinds of read_next_event. kind_none: the chunk ended (or its next
 // event does not fit in it, and cut_short is set) without an end-of-track
 // meta event.
-enum : int { kind_none = 0, kind_channel = 128, kind_sysex = 240, kind_other = 241, kind_meta = 255 };
+enum : int {
+  kind_none = 0,
+  kind_channel = 128,
+  kind_sysex = 240,
+  kind_other = 241,
+  kind_meta = 255
+};
 
 inline uint32_t smfmakelong(const uint8_t* p) {
   return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
 }
-inline uint16_t smfmakeint(const uint8_t* p) { return uint16_t(p[0] << 8 | p[1]); }
+inline uint16_t smfmakeint(const uint8_t* p) {
+  return uint16_t(p[0] << 8 | p[1]);
+}
 inline int midi_datalng(uint8_t status) {
   uint8_t hi = status & 0xF0;
   return (hi == 0xC0 || hi == 0xD0) ? 1 : 2;
@@ -120,7 +128,9 @@ inline bool smfread_vlq(const uint8_t*& p, const uint8_t* end, uint32_t& value) 
   return true;
 }
 // Next byte of the chunk, -1 at its end.
-inline int read_byte(smf_track* t) { return t->pos < t->end ? *t->pos++ : -1; }
+inline int read_byte(smf_track* t) {
+  return t->pos < t->end ? *t->pos++ : -1;
+}
 
 // Reads the next event; returns the end-of-track flag. For a channel
 // message `data` points to the cursor's buffer of its data bytes; for

@@ -21,9 +21,15 @@ int64_t start_ns() {
 [[maybe_unused]] const int64_t started_at_load = start_ns();
 }  // namespace
 
-int64_t ns_since_start() { return monotonic_ns() - start_ns(); }
+int64_t ns_since_start() {
+  return monotonic_ns() - start_ns();
+}
 
-void sleep_ms(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-void sleep_us(int us) { std::this_thread::sleep_for(std::chrono::microseconds(us)); }
+void sleep_ms(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+void sleep_us(int us) {
+  std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
 
 }  // namespace platform

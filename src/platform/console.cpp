@@ -6,7 +6,9 @@
 
 namespace platform {
 
-bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
+bool stdout_is_terminal() {
+  return isatty(STDOUT_FILENO) == 1;
+}
 
 void clear_text_screen() {
   if (stdout_is_terminal()) {
@@ -57,7 +59,9 @@ static_assert(std::atomic<int>::is_always_lock_free);
 struct sigaction old_stop_int, old_stop_term;
 bool catching = false;
 
-void on_stop_signal(int sig) { stop_signal.store(sig, std::memory_order_relaxed); }
+void on_stop_signal(int sig) {
+  stop_signal.store(sig, std::memory_order_relaxed);
+}
 }  // namespace
 
 void catch_stop_signals() {
@@ -71,7 +75,9 @@ void catch_stop_signals() {
   catching = true;
 }
 
-int stop_signal_caught() { return stop_signal.load(std::memory_order_relaxed); }
+int stop_signal_caught() {
+  return stop_signal.load(std::memory_order_relaxed);
+}
 
 void restore_stop_signals() {
   if (!catching) return;

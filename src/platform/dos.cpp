@@ -1,7 +1,5 @@
 #include "platform/dos.h"
 
-#include "platform/lpt.h"
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
@@ -19,6 +17,8 @@
 #include <new>
 #include <string>
 #include <vector>
+
+#include "platform/lpt.h"
 
 namespace platform {
 
@@ -301,7 +301,9 @@ FILE* dos_fopen(const char* path, const char* mode) {
 
 // A printer stream has no descriptor and reports its own failures; the
 // others go through the hook here.
-static int fail_stream(int fd) { return fd < 0 ? -1 : fail(fd_is_disk(fd)); }
+static int fail_stream(int fd) {
+  return fd < 0 ? -1 : fail(fd_is_disk(fd));
+}
 
 size_t dos_fread(void* buf, size_t size, size_t n, FILE* f) {
   size_t r = std::fread(buf, size, n, f);

@@ -27,12 +27,12 @@ enum class HostEventKind : uint8_t { Key, Mouse, Quit };
 
 struct HostEvent {
   HostEventKind kind;
-  uint16_t key;       // Key: scan << 8 | character (Alt-Q 0x1000, 'q' 0x1071)
-  uint8_t shift;      // shift flags at the event
-  uint8_t buttons;    // buttons held after the event: bit 0 left, bit 1 right
-  uint8_t mouse_bits; // Mouse: the driver's event bits above
-  int16_t x, y;       // pointer position in pixels after the event
-  uint32_t time_ms;   // when it happened (monotonic ms; double clicks use it)
+  uint16_t key;        // Key: scan << 8 | character (Alt-Q 0x1000, 'q' 0x1071)
+  uint8_t shift;       // shift flags at the event
+  uint8_t buttons;     // buttons held after the event: bit 0 left, bit 1 right
+  uint8_t mouse_bits;  // Mouse: the driver's event bits above
+  int16_t x, y;        // pointer position in pixels after the event
+  uint32_t time_ms;    // when it happened (monotonic ms; double clicks use it)
 };
 
 // Takes the next input, waiting up to wait_ms for one. Also presents the

@@ -88,7 +88,9 @@ budget far_memory_budget() {
 
 }  // namespace
 
-uint64_t free_far_memory() { return far_memory_budget().bytes; }
+uint64_t free_far_memory() {
+  return far_memory_budget().bytes;
+}
 
 std::string memory_size_text(uint64_t bytes) {
   static constexpr struct {
@@ -103,8 +105,7 @@ std::string memory_size_text(uint64_t bytes) {
       std::snprintf(text, sizeof text, "%llu%c", static_cast<unsigned long long>(bytes / unit),
                     u.suffix);
     else  // one decimal, rounded down so a cap is never overstated
-      std::snprintf(text, sizeof text, "%llu.%llu%c",
-                    static_cast<unsigned long long>(bytes / unit),
+      std::snprintf(text, sizeof text, "%llu.%llu%c", static_cast<unsigned long long>(bytes / unit),
                     static_cast<unsigned long long>(bytes % unit * 10 / unit), u.suffix);
     return text;
   }

@@ -192,14 +192,14 @@ class MessageGate {
   void drop(size_t n);
 
   Out* out_;
-  uint8_t held_[kHeld + 1];  // [0] is room for a status byte put back
-  size_t held_len_ = 0;      // from held_ + 1
-  size_t need_ = 0;          // data bytes a channel or common message still needs
-  uint8_t in_running_ = 0;   // running status of the bytes fed
-  uint8_t wire_running_ = 0; // running status of the bytes put
+  uint8_t held_[kHeld + 1];   // [0] is room for a status byte put back
+  size_t held_len_ = 0;       // from held_ + 1
+  size_t need_ = 0;           // data bytes a channel or common message still needs
+  uint8_t in_running_ = 0;    // running status of the bytes fed
+  uint8_t wire_running_ = 0;  // running status of the bytes put
   bool in_sysex_ = false;
-  bool streaming_ = false;   // a piece of this message has gone
-  bool skipping_ = false;    // dropping up to the next status byte
+  bool streaming_ = false;  // a piece of this message has gone
+  bool skipping_ = false;   // dropping up to the next status byte
 };
 
 // The cables, for open_midi_cable. Each throws nothing; null and a problem

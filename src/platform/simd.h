@@ -24,7 +24,9 @@ namespace platform {
   const __m128i bias = _mm_set1_epi32(INT32_MIN);
   const __m128i before = _mm_set1_epi32(int32_t((key - 1) ^ 0x80000000u));
   auto at_or_after = [&](__m128i v) { return _mm_cmpgt_epi32(_mm_xor_si128(v, bias), before); };
-  auto pick = [](__m128i m, __m128i a, __m128i b) { return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b)); };
+  auto pick = [](__m128i m, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+  };
   auto load = [](const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); };
   // Slot k becomes: the one below it if that one is at or after key, else
   // the new one if slot k itself is, else slot k as it was.
@@ -33,8 +35,10 @@ namespace platform {
   __m128i up0 = at_or_after(below0), up1 = at_or_after(below1);
   __m128i here0 = at_or_after(own0), here1 = at_or_after(own1);
   const __m128i k = _mm_set1_epi32(int32_t(key));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + end - 7), pick(up0, below0, pick(here0, k, own0)));
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + end - 3), pick(up1, below1, pick(here1, k, own1)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + end - 7),
+                   pick(up0, below0, pick(here0, k, own0)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(keys + end - 3),
+                   pick(up1, below1, pick(here1, k, own1)));
   __m128i up = _mm_packs_epi32(up0, up1), here = _mm_packs_epi32(here0, here1);
   __m128i below = load(vals + end - 8), own = load(vals + end - 7);
   const __m128i v = _mm_set1_epi16(int16_t(val));

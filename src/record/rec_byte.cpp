@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/messages.h"
 #include "core/screen.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
@@ -17,6 +16,7 @@
 #include "store/goto.h"
 #include "store/report.h"
 #include "ui/dialogs.h"
+#include "ui/messages.h"
 #include "ui/popup.h"
 
 namespace record {

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "ui/messages.h"
 #include "core/screen.h"
 #include "core/setupfile.h"
 #include "interface/intrface.h"
@@ -19,6 +18,7 @@
 #include "toolkit/keys.h"
 #include "toolkit/text.h"
 #include "ui/gettext.h"
+#include "ui/messages.h"
 #include "ui/popup.h"
 
 namespace setup {

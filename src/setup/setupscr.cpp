@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/screen.h"
 #include "core/routines.h"
+#include "core/screen.h"
 #include "core/setupfile.h"
 #include "interface/intrface.h"
 #include "platform/input.h"

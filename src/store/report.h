@@ -45,7 +45,7 @@ struct reporter {
   void (*redraw_track_row)(int track);  // its row, or the screen in other views
   void (*repaint_play_box)(int track);
   void (*show_num_events)(int track);  // its event count on the track sheet
-  void (*goto_view)();  // bring the view on screen to now_time
+  void (*goto_view)();                 // bring the view on screen to now_time
   bool (*event_view_shown)();
   bool (*range_view_shown)();  // the event or measure view, which mark the range
 };

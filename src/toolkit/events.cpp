@@ -49,7 +49,7 @@ constexpr uint32_t kLongIdleAfterMs = 1000;
 uint32_t last_input_ms = 0;
 constexpr input_clock kHostClock = {platform::monotonic_ms, platform::poll_host_event};
 const input_clock* in_clock = &kHostClock;
-constexpr int kFlushLimit = 4096;    // host events one flush takes at most
+constexpr int kFlushLimit = 4096;  // host events one flush takes at most
 
 constexpr event kQuitKey = {0, scan_of(kAltQ), 0, 0, 0, 0, 0, 0, kEvKey};
 

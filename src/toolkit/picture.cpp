@@ -5,6 +5,8 @@
 // later paint programs as one plane of 8 bits (palette at the file's end)
 // or of 4 bits are taken too when they use no more than 16 colours. A file
 // is outside input: every count and run is checked before it is used.
+#include "toolkit/picture.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -13,20 +15,21 @@
 #include "platform/dos.h"
 #include "platform/video.h"
 #include "toolkit/gfx.h"
-#include "toolkit/picture.h"
 
 namespace toolkit {
 
 namespace {
 
 constexpr size_t kHeader = 128;
-constexpr int kMaxSide = 4096;                  // no picture of ours comes near
-constexpr long kMaxFile = 16L * 1024 * 1024;    // a 4096 x 4096 8-bit file fits
+constexpr int kMaxSide = 4096;                // no picture of ours comes near
+constexpr long kMaxFile = 16L * 1024 * 1024;  // a 4096 x 4096 8-bit file fits
 constexpr int kMaxPictures = 8;
 
 std::array<std::unique_ptr<pcx_image>, kMaxPictures> pictures;
 
-unsigned u16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+unsigned u16(const uint8_t* p) {
+  return p[0] | (p[1] << 8);
+}
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ui/messages.h"
 #include "core/routines.h"
 #include "platform/dos.h"
 #include "store/debug.h"
@@ -14,6 +13,7 @@
 #include "toolkit/keys.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
+#include "ui/messages.h"
 #include "ui/popup.h"
 #include "ui/scrlbars.h"
 

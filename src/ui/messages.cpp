@@ -67,8 +67,8 @@ bool line_fits(int width, const char* text) {
 // (one character early: a line of odd length stands half a character right
 // of the centre).
 void size_box(int* width, int* height, int n) {
-  size_t room = static_cast<size_t>(
-      (kMaxBoxWidth - 2 * kLineMargin) / std::max(ui::char_space, 1) - 1);
+  size_t room =
+      static_cast<size_t>((kMaxBoxWidth - 2 * kLineMargin) / std::max(ui::char_space, 1) - 1);
   const char* longest = message_struct[0].label;
   for (int i = 0; i < n; ++i) {
     char* text = message_struct[i].label;
@@ -118,13 +118,15 @@ int run_box(const char* title, int buttons, std::initializer_list<line> lines) {
   return answer;
 }
 
-void error_box(std::initializer_list<line> lines) { run_box(message_error_title, 1, lines); }
+void error_box(std::initializer_list<line> lines) {
+  run_box(message_error_title, 1, lines);
+}
 
 }  // namespace
 
 int msg_quit() {
-  return run_box(message_warning_title, 2, {{"Are you sure you want"}, {"to leave the program?"}}) ==
-         1;
+  return run_box(message_warning_title, 2,
+                 {{"Are you sure you want"}, {"to leave the program?"}}) == 1;
 }
 int msg_load_warning() {
   return run_box(message_warning_title, 2, {{"WARNING - Existing sequence will be lost."}}) == 1;
@@ -132,10 +134,18 @@ int msg_load_warning() {
 int msg_keep_take() {
   return run_box(message_info_title, 2, {{"Do you want to keep this take?"}}) == 1;
 }
-void msg_trk_mem_alloc_err() { error_box({{"Memory Allocation Error while creating track"}}); }
-void msg_smf_format_err() { error_box({{"Standard MIDI Type 3 not supported"}}); }
-void msg_critical_err(const char* text) { error_box({{text}}); }
-void msg_slide_err() { error_box({{"Slide Error - Slide would put events less than zero"}}); }
+void msg_trk_mem_alloc_err() {
+  error_box({{"Memory Allocation Error while creating track"}});
+}
+void msg_smf_format_err() {
+  error_box({{"Standard MIDI Type 3 not supported"}});
+}
+void msg_critical_err(const char* text) {
+  error_box({{text}});
+}
+void msg_slide_err() {
+  error_box({{"Slide Error - Slide would put events less than zero"}});
+}
 void msg_print_area_err(int n) {
   char number[16];
   std::snprintf(number, sizeof number, "%d", n);
@@ -149,22 +159,44 @@ void msg_smf_open_err(const char* path) {
   std::snprintf(text, sizeof text, "SMF Open Error - %s", path);
   error_box({{text}});
 }
-void msg_smf_open_track_err() { error_box({{"SMF Track Open Error"}}); }
-void msg_out_of_array_err() { error_box({{"Sequence data array out of space"}}); }
-void msg_print_off() { error_box({{"Error sending data to printer"}}); }
-void msg_invalid_printer() { error_box({{"Invalid printer selection"}}); }
-void msg_printer_setup_err() { error_box({{"Error setting up printer"}}); }
-int msg_undo_buffer_err() {
-  return run_box(message_error_title, 2,
-                 {{"Out of Undo Buffer Space."}, {"Action Cannot be Undone."}, {"Continue?", 60}}) ==
-         1;
+void msg_smf_open_track_err() {
+  error_box({{"SMF Track Open Error"}});
 }
-void msg_paste_out_of_range_err() { error_box({{"Cannot do paste - Not enough sequence space."}}); }
-void msg_track_overflow_err() { error_box({{"Recording Stopped - Record buffer overflow."}}); }
-void msg_got_data() { error_box({{"Track already contains data"}}); }
-void msg_empty_track() { error_box({{"Current Track has no data to copy"}}); }
-void msg_same_track() { error_box({{"Cannot copy track into itself!"}}); }
-void msg_mem_alloc_err() { error_box({{"Memory Allocation Error"}}); }
+void msg_out_of_array_err() {
+  error_box({{"Sequence data array out of space"}});
+}
+void msg_print_off() {
+  error_box({{"Error sending data to printer"}});
+}
+void msg_invalid_printer() {
+  error_box({{"Invalid printer selection"}});
+}
+void msg_printer_setup_err() {
+  error_box({{"Error setting up printer"}});
+}
+int msg_undo_buffer_err() {
+  return run_box(
+             message_error_title, 2,
+             {{"Out of Undo Buffer Space."}, {"Action Cannot be Undone."}, {"Continue?", 60}}) == 1;
+}
+void msg_paste_out_of_range_err() {
+  error_box({{"Cannot do paste - Not enough sequence space."}});
+}
+void msg_track_overflow_err() {
+  error_box({{"Recording Stopped - Record buffer overflow."}});
+}
+void msg_got_data() {
+  error_box({{"Track already contains data"}});
+}
+void msg_empty_track() {
+  error_box({{"Current Track has no data to copy"}});
+}
+void msg_same_track() {
+  error_box({{"Cannot copy track into itself!"}});
+}
+void msg_mem_alloc_err() {
+  error_box({{"Memory Allocation Error"}});
+}
 void msg_copy_alloc_err() {
   error_box({{"Out of Memory for Copy Buffer."}, {"Copy or Cut Operation Failed."}});
 }
@@ -178,8 +210,12 @@ void msg_file_open_err(const char* path) {
   std::snprintf(text, sizeof text, "Error opening file - %s", path);
   error_box({{text}});
 }
-void msg_file_write_err() { error_box({{"Error writing file"}}); }
-void msg_file_read_err() { error_box({{"Error reading file"}}); }
+void msg_file_write_err() {
+  error_box({{"Error writing file"}});
+}
+void msg_file_read_err() {
+  error_box({{"Error reading file"}});
+}
 void msg_part_loaded(const char* tracks, const char* cut) {
   const char* title = "Part of the file was not loaded:";
   if (tracks[0] && cut[0])
@@ -192,7 +228,9 @@ void msg_font_err(const char* name) {
   std::snprintf(text, sizeof text, "Font file not found - %s", name);
   error_box({{text}});
 }
-void msg_no_pic_file() { error_box({{"Error reading \".pic\" file"}}); }
+void msg_no_pic_file() {
+  error_box({{"Error reading \".pic\" file"}});
+}
 void msg_general_err(const char* source, int line) {
   char number[16];
   std::snprintf(number, sizeof number, "%d", line);
@@ -204,8 +242,12 @@ void msg_debug_err(const char* text, const char* source, int line) {
   std::snprintf(number, sizeof number, "%d", line);
   error_box({{"ORVINDALE GENERAL ERROR"}, {text}, {where}, {number}});
 }
-void msg_no_buffer_data() { error_box({{"No data in Copy Buffer"}}); }
-void msg_sempte_err() { error_box({{"Cannot read file with SMPTE divisions"}}); }
+void msg_no_buffer_data() {
+  error_box({{"No data in Copy Buffer"}});
+}
+void msg_sempte_err() {
+  error_box({{"Cannot read file with SMPTE divisions"}});
+}
 void msg_interface_lost(const char* text) {
   error_box({{"MIDI interface stopped working:"}, {text}});
 }
@@ -251,16 +293,36 @@ void clear_message() {
   banner_up = false;
 }
 
-void msg_loading_file() { show_message(600, 100, "Loading file ... Please wait"); }
-void msg_guessing_rests() { show_message(600, 100, "Guessing rests ... Please wait"); }
-void msg_updating_data() { show_message(600, 100, "Updating Data ... Please wait"); }
-void msg_convert_rec() { show_message(700, 100, "Saving Record Buffer ... Please wait"); }
-void msg_copying() { show_message(600, 100, "Copying ... Please wait"); }
-void msg_cutting() { show_message(600, 100, "Cutting ... Please wait"); }
-void msg_pasting() { show_message(600, 100, "Pasting ... Please wait"); }
-void msg_saving_file() { show_message(600, 100, "Saving file ... Please wait"); }
-void msg_undo() { show_message(600, 100, "Undoing ... Please wait"); }
-void msg_waiting_for_start() { show_message(700, 100, "Waiting for MIDI START or CONTINUE"); }
+void msg_loading_file() {
+  show_message(600, 100, "Loading file ... Please wait");
+}
+void msg_guessing_rests() {
+  show_message(600, 100, "Guessing rests ... Please wait");
+}
+void msg_updating_data() {
+  show_message(600, 100, "Updating Data ... Please wait");
+}
+void msg_convert_rec() {
+  show_message(700, 100, "Saving Record Buffer ... Please wait");
+}
+void msg_copying() {
+  show_message(600, 100, "Copying ... Please wait");
+}
+void msg_cutting() {
+  show_message(600, 100, "Cutting ... Please wait");
+}
+void msg_pasting() {
+  show_message(600, 100, "Pasting ... Please wait");
+}
+void msg_saving_file() {
+  show_message(600, 100, "Saving file ... Please wait");
+}
+void msg_undo() {
+  show_message(600, 100, "Undoing ... Please wait");
+}
+void msg_waiting_for_start() {
+  show_message(700, 100, "Waiting for MIDI START or CONTINUE");
+}
 
 void msg_nomouse_err() {
   std::printf("MOUSE NOT FOUND!\n\nCheck that mouse and mouse drivers are properly installed.\n\n");

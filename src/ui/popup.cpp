@@ -6,7 +6,6 @@
 #include <memory>
 #include <new>
 
-#include "ui/messages.h"
 #include "core/routines.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
@@ -15,6 +14,7 @@
 #include "ui/get_dir.h"
 #include "ui/getflip.h"
 #include "ui/gettext.h"
+#include "ui/messages.h"
 #include "ui/scrlbars.h"
 
 namespace ui {
@@ -432,8 +432,8 @@ void popup_press_flip(popup_run& r, popup_item& it, int part) {
 }
 
 void popup_press_text(popup_run& r, popup_item& it) {
-  get_some_text(r.f.left + it.x + popup_value_offset(it), r.f.bottom + it.y, r.corner_x,
-                r.corner_y, text_of(it), &it);
+  get_some_text(r.f.left + it.x + popup_value_offset(it), r.f.bottom + it.y, r.corner_x, r.corner_y,
+                text_of(it), &it);
   r.pending = true;
 }
 
@@ -528,8 +528,7 @@ int16_t get_from_popup(int width, int height, const char* title, int buttons, po
   popup_outcome outcome = popup_outcome::keep_open;
   while (outcome == popup_outcome::keep_open)
     if (next_popup_event(r)) outcome = popup_event(r);
-  if (outcome == popup_outcome::close_cancel)
-    restore(items, count, saved.get(), saved_text.get());
+  if (outcome == popup_outcome::close_cancel) restore(items, count, saved.get(), saved_text.get());
 
   wake_hot_spots();
   pop_hot_spots(hot_spot_count() - spots_before);

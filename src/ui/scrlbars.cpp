@@ -2,9 +2,8 @@
 
 #include <algorithm>
 
-#include "ui/messages.h"
-#include "core/screen.h"
 #include "core/routines.h"
+#include "core/screen.h"
 #include "platform/clock.h"
 #include "store/goto.h"
 #include "store/report.h"
@@ -12,6 +11,7 @@
 #include "toolkit/gfx.h"
 #include "toolkit/keys.h"
 #include "toolkit/text.h"
+#include "ui/messages.h"
 
 namespace ui {
 

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/screen.h"
 #include "core/routines.h"
+#include "core/screen.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"
 #include "engine/midiplay.h"

@@ -72,7 +72,6 @@ extern int16_t event_num;                // line of the selected record, 1..12
 extern int16_t old_event_row, old_event_col;
 extern int16_t ev_cursor_col;  // column of the cursor box, 2..7
 
-
 inline int event_ypos(int line) {
   return starting_ypos - event_space * (line - 1);
 }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "core/screen.h"
 #include "core/routines.h"
+#include "core/screen.h"
 #include "engine/sequart.h"
 #include "store/song.h"
 #include "toolkit/text.h"

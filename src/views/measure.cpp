@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/screen.h"
 #include "core/routines.h"
+#include "core/screen.h"
 #include "edit/undo.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"

@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ui/messages.h"
-#include "core/screen.h"
 #include "core/routines.h"
+#include "core/screen.h"
 #include "edit/undo.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"
@@ -20,6 +19,7 @@
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
 #include "ui/menubar.h"
+#include "ui/messages.h"
 #include "ui/scrlbars.h"
 
 namespace views {

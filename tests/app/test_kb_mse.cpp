@@ -3,22 +3,22 @@
 #include <cstring>
 #include <vector>
 
+#include "app/kb_mse.h"
 #include "app/orvindal.h"
-#include "core/screen.h"
 #include "core/routines.h"
+#include "core/screen.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
-#include "record/rec_byte.h"
 #include "platform/input.h"
+#include "record/rec_byte.h"
 #include "store/bufmove.h"
 #include "store/goto.h"
 #include "store/song.h"
+#include "support/ui_fixture.h"
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"
-#include "app/kb_mse.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
-#include "support/ui_fixture.h"
 #include "views/track.h"
 
 namespace {

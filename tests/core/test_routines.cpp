@@ -15,7 +15,7 @@ TEST(Routines, Rightj) {
   };
   const Case cases[] = {
       {"12  ", 5, "   12", 0}, {"12345", 5, "12345", 0}, {"123456", 5, "12345", 1},
-      {"", 3, "   ", 0},       {"   ", 2, "  ", 0},        {" a b ", 6, "   a b", 0},
+      {"", 3, "   ", 0},       {"   ", 2, "  ", 0},      {" a b ", 6, "   a b", 0},
   };
   for (const Case& c : cases) {
     char dst[16];
@@ -36,8 +36,8 @@ TEST(Routines, LeftjAndUitoa) {
     uint16_t value;
     const char* text;
   };
-  for (const Case& c : {Case{0, "    0"}, Case{7, "    7"}, Case{10, "   10"},
-                        Case{1005, " 1005"}, Case{65535, "65535"}}) {
+  for (const Case& c : {Case{0, "    0"}, Case{7, "    7"}, Case{10, "   10"}, Case{1005, " 1005"},
+                        Case{65535, "65535"}}) {
     char out[6];
     uitoa(c.value, out);
     EXPECT_STREQ(out, c.text) << c.value;

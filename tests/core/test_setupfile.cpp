@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
 
 #include "core/setupfile.h"
 #include "interface/intrface.h"
@@ -16,9 +15,20 @@ namespace ifc = interface;
 namespace {
 
 std::vector<std::string> good_lines() {
-  std::vector<std::string> lines = {
-      "OrviOrvi Setup File Version 1.50", "MPU-401", "2", "330", "COM1", "10", "HP LASERJET",
-      "LPT1", "Color 1", "36", "100", "56", "90", "10"};
+  std::vector<std::string> lines = {"OrviOrvi Setup File Version 1.50",
+                                    "MPU-401",
+                                    "2",
+                                    "330",
+                                    "COM1",
+                                    "10",
+                                    "HP LASERJET",
+                                    "LPT1",
+                                    "Color 1",
+                                    "36",
+                                    "100",
+                                    "56",
+                                    "90",
+                                    "10"};
   for (int i = 0; i < 16; ++i) {
     lines.push_back(std::to_string(i) + " " + std::to_string(i * 2) + " " + std::to_string(63 - i));
   }
@@ -80,9 +90,14 @@ TEST(SetupFile, ShortOrDamagedColourLinesFail) {
     rgb_level rgb;
   };
   const Case cases[] = {
-      {"", -2, {}},           {"   ", -2, {}},           {"red 1 2", -2, {}},
-      {"12", 0, {12, 0, 0}},  {"1 2", 0, {1, 2, 0}},    {"  7   8 9", 0, {7, 8, 9}},
-      {"5 x 9", 0, {5, 0, 0}}, {"64 65 127", 0, {0, 1, 63}},
+      {"", -2, {}},
+      {"   ", -2, {}},
+      {"red 1 2", -2, {}},
+      {"12", 0, {12, 0, 0}},
+      {"1 2", 0, {1, 2, 0}},
+      {"  7   8 9", 0, {7, 8, 9}},
+      {"5 x 9", 0, {5, 0, 0}},
+      {"64 65 127", 0, {0, 1, 63}},
   };
   for (const Case& c : cases) {
     lines = good_lines();
@@ -184,13 +199,13 @@ TEST(TranslateSetup, InterfaceNames) {
     int16_t code;
   };
   const Case cases[] = {
-      {"MPU-401", ifc::kMpu401},       {"mpu-401 uart", ifc::kMpu401},
-      {"KEY MS-101", ifc::kKeyMs101},  {"key ms-103", ifc::kKeyMs103},
-      {"KEY MS-124", ifc::kKeyMs124},  {"MQ 2Port/SE", ifc::kMq2PortSe},
-      {"mq note/1+", ifc::kMqNote1Plus}, {"MQ NOTE/1", ifc::kMqNote1},
+      {"MPU-401", ifc::kMpu401},           {"mpu-401 uart", ifc::kMpu401},
+      {"KEY MS-101", ifc::kKeyMs101},      {"key ms-103", ifc::kKeyMs103},
+      {"KEY MS-124", ifc::kKeyMs124},      {"MQ 2Port/SE", ifc::kMq2PortSe},
+      {"mq note/1+", ifc::kMqNote1Plus},   {"MQ NOTE/1", ifc::kMqNote1},
       {"Media Vision", ifc::kMediaVision}, {"Sound Blaster Pro", ifc::kSbPro},
       {"Serial Synth", ifc::kSerialSynth}, {"NONE", ifc::kNoInterface},
-      {"MPU", ifc::kNoInterface},      {"", ifc::kNoInterface},
+      {"MPU", ifc::kNoInterface},          {"", ifc::kNoInterface},
   };
   for (const Case& c : cases) {
     std::snprintf(ifc::surec.interface, sizeof ifc::surec.interface, "%s", c.text);
@@ -204,8 +219,8 @@ TEST(TranslateSetup, NumbersPortsAndPrinters) {
     const char* text;
     int hex;
   };
-  for (const Num& n : {Num{"330", 0x330}, Num{"2A0", 0x2A0}, Num{"2a0", 0x2A0}, Num{"", 0},
-                       Num{"zz", 0}}) {
+  for (const Num& n :
+       {Num{"330", 0x330}, Num{"2A0", 0x2A0}, Num{"2a0", 0x2A0}, Num{"", 0}, Num{"zz", 0}}) {
     std::snprintf(ifc::surec.address, sizeof ifc::surec.address, "%s", n.text);
     ifc::translate_setup();
     EXPECT_EQ(ifc::INTERFACE_ADDRESS, n.hex) << n.text;
@@ -246,8 +261,7 @@ TEST(SetupFile, SaveWritesTheChosenSetAndReadsBack) {
     int index;
   };
   for (const Case& c : {Case{"LCD Panel", 5}, Case{"LCD", 4}, Case{"lcd panel", 5},
-                        Case{"Panel", 5}, Case{"Mono", 3}, Case{"Color 3", 2},
-                        Case{"Purple", 0}}) {
+                        Case{"Panel", 5}, Case{"Mono", 3}, Case{"Color 3", 2}, Case{"Purple", 0}}) {
     ASSERT_EQ(read_text(join(good_lines())), 0);
     std::snprintf(ifc::surec.color_set, sizeof ifc::surec.color_set, "%s", c.set);
     std::FILE* f = std::tmpfile();

@@ -4,9 +4,9 @@
 // message boxes, and the three dialogs.
 #include <cstdio>
 
-#include "ui/messages.h"
 #include "edit/cut_copy.h"
 #include "support/edit_fixture.h"
+#include "ui/messages.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 // input channel bump.
 #include "edit/trackcmd.h"
 
-#include "support/edit_fixture.h"
 #include "engine/routine2.h"
 #include "record/rec_byte.h"
+#include "support/edit_fixture.h"
 #include "ui/getflip.h"
 #include "ui/tracks.h"
 

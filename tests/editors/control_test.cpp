@@ -7,12 +7,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "support/edit_fixture.h"
+#include "app/kb_mse.h"
 #include "app/orvindal.h"
 #include "core/screen.h"
 #include "engine/ctimer.h"
+#include "support/edit_fixture.h"
 #include "toolkit/text.h"
-#include "app/kb_mse.h"
 #include "ui/scrlbars.h"
 
 namespace {

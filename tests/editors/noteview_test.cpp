@@ -6,14 +6,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "support/edit_fixture.h"
-#include "ui/messages.h"
+#include "app/kb_mse.h"
 #include "app/orvindal.h"
 #include "core/screen.h"
 #include "edit/trackcmd.h"
 #include "engine/ctimer.h"
+#include "support/edit_fixture.h"
 #include "toolkit/text.h"
-#include "app/kb_mse.h"
+#include "ui/messages.h"
 #include "ui/scrlbars.h"
 
 namespace {

@@ -5,14 +5,14 @@
 #include <cstring>
 #include <vector>
 
-#include "support/edit_fixture.h"
+#include "app/kb_mse.h"
 #include "app/orvindal.h"
 #include "core/screen.h"
 #include "edit/trackcmd.h"
 #include "editors/piano.h"
 #include "engine/ctimer.h"
+#include "support/edit_fixture.h"
 #include "toolkit/text.h"
-#include "app/kb_mse.h"
 #include "ui/scrlbars.h"
 
 namespace piano_test {

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "support/frame_fixture.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
 #include "engine_fixture.h"
@@ -17,9 +16,9 @@
 #include "platform/midi_devices.h"
 #include "store/bufmove.h"
 #include "store/goto.h"
+#include "support/frame_fixture.h"
 #include "toolkit/events.h"
 #include "toolkit/text.h"
-#include "engine/midiplay.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "support/frame_fixture.h"
 #include "core/routines.h"
 #include "core/screen.h"
 #include "engine/ctimer.h"
@@ -22,6 +21,7 @@
 #include "store/goto.h"
 #include "store/report.h"
 #include "support/fake_input_clock.h"
+#include "support/frame_fixture.h"
 #include "toolkit/events.h"
 #include "toolkit/text.h"
 
@@ -216,9 +216,8 @@ TEST_F(StatusArea, TimesPastMeasure9999DropTheirTicksToStayInTheirFields) {
   struct Case {
     uint32_t time;
     const char* text;
-  } const cases[] = {{9999u * 480 - 1, "9999:04:119"},
-                     {9999u * 480, "   10000:01"},
-                     {0xFFFFFFFEu, " 8947849:03"}};
+  } const cases[] = {
+      {9999u * 480 - 1, "9999:04:119"}, {9999u * 480, "   10000:01"}, {0xFFFFFFFEu, " 8947849:03"}};
   for (const Case& c : cases) {
     store::from_time = store::thru_time = store::now_time = c.time;
     engine::disp_from_time();

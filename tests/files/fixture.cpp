@@ -21,15 +21,33 @@ std::vector<std::string> messages;
 
 namespace {
 
-void note(const std::string& s) { messages.push_back(s); }
-void m_smf_open(const char* p) { note(std::string("SMF Open Error - ") + p); }
-void m_format() { note("Standard MIDI Type 3 not supported"); }
-void m_sempte() { note("Cannot read file with SMPTE divisions"); }
-void m_trk_mem() { note("Memory Allocation Error while creating track"); }
-void m_track_open() { note("SMF Track Open Error"); }
-void m_open(const char* p) { note(std::string("Error opening file - ") + p); }
-void m_write() { note("Error writing file"); }
-void m_read() { note("Error reading file"); }
+void note(const std::string& s) {
+  messages.push_back(s);
+}
+void m_smf_open(const char* p) {
+  note(std::string("SMF Open Error - ") + p);
+}
+void m_format() {
+  note("Standard MIDI Type 3 not supported");
+}
+void m_sempte() {
+  note("Cannot read file with SMPTE divisions");
+}
+void m_trk_mem() {
+  note("Memory Allocation Error while creating track");
+}
+void m_track_open() {
+  note("SMF Track Open Error");
+}
+void m_open(const char* p) {
+  note(std::string("Error opening file - ") + p);
+}
+void m_write() {
+  note("Error writing file");
+}
+void m_read() {
+  note("Error reading file");
+}
 void m_part(const char* tracks, const char* cut) {
   note(std::string("Part not loaded: ") + tracks + " / " + cut);
 }
@@ -37,8 +55,12 @@ int m_exists(const char* n) {
   note(std::string("File: ") + n + " already exists.");
   return 1;
 }
-void m_array() { note("Sequence data array out of space"); }
-void m_general(const char* s, int l) { note("GENERAL " + std::string(s) + " " + std::to_string(l)); }
+void m_array() {
+  note("Sequence data array out of space");
+}
+void m_general(const char* s, int l) {
+  note("GENERAL " + std::string(s) + " " + std::to_string(l));
+}
 void m_debug(const char* t, const char* s, int l) {
   note("DEBUG " + std::string(t) + " " + s + " " + std::to_string(l));
 }
@@ -94,14 +116,17 @@ bytes vlq(uint32_t v) {
   for (int i = n - 1; i >= 0; --i) out.push_back(uint8_t(b[i] | (i ? 0x80 : 0)));
   return out;
 }
-bytes be32(uint32_t v) { return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)}; }
+bytes be32(uint32_t v) {
+  return {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)};
+}
 bytes cat(std::initializer_list<bytes> parts) {
   bytes out;
   for (const bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
 }
 bytes header(int format, int ntrks, int division, uint32_t length) {
-  bytes h = cat({{'M', 'T', 'h', 'd'}, be32(length),
+  bytes h = cat({{'M', 'T', 'h', 'd'},
+                 be32(length),
                  {uint8_t(format >> 8), uint8_t(format), uint8_t(ntrks >> 8), uint8_t(ntrks),
                   uint8_t(division >> 8), uint8_t(division)}});
   h.resize(8 + length, 0);
@@ -110,14 +135,18 @@ bytes header(int format, int ntrks, int division, uint32_t length) {
 bytes chunk(const bytes& events, const char* type) {
   return cat({bytes(type, type + 4), be32(uint32_t(events.size())), events});
 }
-bytes ev(uint32_t delta, std::initializer_list<uint8_t> msg) { return cat({vlq(delta), bytes(msg)}); }
+bytes ev(uint32_t delta, std::initializer_list<uint8_t> msg) {
+  return cat({vlq(delta), bytes(msg)});
+}
 bytes meta(uint32_t delta, uint8_t type, const bytes& data) {
   return cat({vlq(delta), {0xFF, type}, vlq(uint32_t(data.size())), data});
 }
 bytes text_meta(uint32_t delta, uint8_t type, const std::string& text) {
   return meta(delta, type, bytes(text.begin(), text.end()));
 }
-bytes eot(uint32_t delta) { return meta(delta, 0x2F, {}); }
+bytes eot(uint32_t delta) {
+  return meta(delta, 0x2F, {});
+}
 
 void write_file(const std::string& path, const bytes& data) {
   std::ofstream f(path, std::ios::binary);
@@ -156,11 +185,13 @@ void expect_empty_song() {
 event_rec rec(uint32_t time, uint16_t duration, uint8_t status, uint8_t d1, uint8_t d2) {
   return event_rec{time, duration, status, d1, d2};
 }
-bool same(const event_rec& a, const event_rec& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool same(const event_rec& a, const event_rec& b) {
+  return std::memcmp(&a, &b, sizeof a) == 0;
+}
 std::string show(const event_rec& r) {
   char b[80];
-  std::snprintf(b, sizeof b, "{%u,%u,%02X,%u,%u}", unsigned(r.time), unsigned(r.duration),
-                r.status, r.data1, r.data2);
+  std::snprintf(b, sizeof b, "{%u,%u,%02X,%u,%u}", unsigned(r.time), unsigned(r.duration), r.status,
+                r.data1, r.data2);
   return b;
 }
 

@@ -15,7 +15,9 @@ namespace {
 
 using KmfTest = FilesTest;
 
-uint16_t le16(const bytes& b, size_t at) { return uint16_t(b[at] | b[at + 1] << 8); }
+uint16_t le16(const bytes& b, size_t at) {
+  return uint16_t(b[at] | b[at + 1] << 8);
+}
 
 TEST_F(KmfTest, NewSongIsOneBlock) {
   ASSERT_EQ(files::save_kmf(path("new.kmf").c_str()), 1);
@@ -25,10 +27,10 @@ TEST_F(KmfTest, NewSongIsOneBlock) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(f.data() + 21)), "UNTITLED");
   EXPECT_EQ(le16(f, 56), 100);
   EXPECT_EQ(le16(f, 62), 4);
-  EXPECT_EQ(le16(f, 66), 100);      // channel 1 volume
-  EXPECT_EQ(le16(f, 66 + 6), 64);   // pan
+  EXPECT_EQ(le16(f, 66), 100);     // channel 1 volume
+  EXPECT_EQ(le16(f, 66 + 6), 64);  // pan
   EXPECT_EQ(le16(f, 258), 1);
-  EXPECT_EQ(le16(f, 260), 0);       // the conductor
+  EXPECT_EQ(le16(f, 260), 0);  // the conductor
   EXPECT_EQ(f[260 + 24], 1);
   std::strcpy(sd.title, "changed");
   sd.tempo = 50;

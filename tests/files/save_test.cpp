@@ -110,7 +110,7 @@ TEST_F(SaveTest, SaveAndSaveAs) {
   EXPECT_EQ(std::string(files::current_path), path("Song.KMF"));
   EXPECT_EQ(std::string(current_file), "Song.KMF");
   EXPECT_EQ(FILE_LOADED, 0);
-  EXPECT_EQ(read_file(path("Song.KMF"))[0], 'O');  // native
+  EXPECT_EQ(read_file(path("Song.KMF"))[0], 'O');           // native
   EXPECT_EQ(files::filexist(path("song.kmf").c_str()), 1);  // names match whatever their case
   EXPECT_EQ(files::filexist(path("song.mid").c_str()), 0);
   EXPECT_EQ(files::filexist(path("*.kmf").c_str()), 1);
@@ -216,7 +216,8 @@ TEST_F(SaveTest, OpenGoesThroughTheSelectorAndTheWarning) {
 
 TEST_F(SaveTest, ConvertBothWays) {
   bytes mid = cat({header(1, 2, 480), chunk(eot()),
-                   chunk(cat({text_meta(0, 3, "Bass"), ev(0, {0x90, 40, 90}), ev(480, {0x80, 40, 0}), eot()}))});
+                   chunk(cat({text_meta(0, 3, "Bass"), ev(0, {0x90, 40, 90}),
+                              ev(480, {0x80, 40, 0}), eot()}))});
   write_file(path("in.mid"), mid);
   EXPECT_EQ(files::convert(path("in.mid").c_str(), path("out.KMF").c_str()), 0);
   EXPECT_EQ(files::convert(path("out.KMF").c_str(), path("back.mid").c_str()), 0);
@@ -232,16 +233,20 @@ TEST_F(SaveTest, ConvertBothWays) {
     int code;
     std::string err;
   } cases[] = {
-      {path("nothing.mid"), path("o.kmf"), 1, "orvindale: SMF Open Error - " + path("nothing.mid") + "\n"},
-      {path("in.mid"), path("o.txt"), 2, "orvindale: " + path("o.txt") + ": the converted file must end in .mid or .kmf\n"},
-      {path("in.mid"), path("no/dir/o.mid"), 1, "orvindale: SMF Open Error - " + path("no/dir/o.mid") + "\n"},
+      {path("nothing.mid"), path("o.kmf"), 1,
+       "orvindale: SMF Open Error - " + path("nothing.mid") + "\n"},
+      {path("in.mid"), path("o.txt"), 2,
+       "orvindale: " + path("o.txt") + ": the converted file must end in .mid or .kmf\n"},
+      {path("in.mid"), path("no/dir/o.mid"), 1,
+       "orvindale: SMF Open Error - " + path("no/dir/o.mid") + "\n"},
       {path("bad.kmf"), path("o.mid"), 1, "orvindale: Error reading file\n"},
       // Converted as far as it loads, with word of the rest.
       {path("part.mid"), path("part.kmf"), 0,
        "orvindale: Part of the file was not loaded: 1 track with 1 event left out\n"},
   };
   write_file(path("bad.kmf"), {1, 2, 3});
-  write_file(path("part.mid"), cat({header(0, 1, 96), chunk(eot()), chunk(cat({ev(0, {0xC0, 5}), eot()}))}));
+  write_file(path("part.mid"),
+             cat({header(0, 1, 96), chunk(eot()), chunk(cat({ev(0, {0xC0, 5}), eot()}))}));
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
     int code = files::convert(c.in.c_str(), c.out.c_str());

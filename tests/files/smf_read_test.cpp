@@ -22,22 +22,20 @@ bytes format0(int division, const bytes& events) {
 TEST_F(SmfReadTest, TimesAndDurationsAreRescaledTo120Ticks) {
   struct Case {
     int division;
-    uint32_t on, length;  // file units
+    uint32_t on, length;      // file units
     uint32_t time, duration;  // ticks
   } cases[] = {
-      {96, 96, 96, 120, 120},
-      {480, 0, 240, 0, 60},
-      {120, 7, 13, 7, 13},
-      {100, 10, 5, 12, 6},   // truncated, not rounded
-      {960, 961, 959, 120, 119},
-      {120, 0, 100000, 0, 65535},  // a note longer than the record can say
+      {96, 96, 96, 120, 120},    {480, 0, 240, 0, 60},
+      {120, 7, 13, 7, 13},       {100, 10, 5, 12, 6},         // truncated, not rounded
+      {960, 961, 959, 120, 119}, {120, 0, 100000, 0, 65535},  // a note longer than the record can
+                                                              // say
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.division);
-    ASSERT_EQ(load_bytes(path("a.mid"),
-                         format0(c.division, cat({ev(c.on, {0x90, 60, 100}), ev(c.length, {0x80, 60, 0}),
-                                                  eot(0)}))),
-              1);
+    ASSERT_EQ(
+        load_bytes(path("a.mid"), format0(c.division, cat({ev(c.on, {0x90, 60, 100}),
+                                                           ev(c.length, {0x80, 60, 0}), eot(0)}))),
+        1);
     auto r = records_of(1);
     ASSERT_EQ(r.size(), 2u);
     EXPECT_PRED2(same, r[0], rec(c.time, uint16_t(c.duration), 0x90, 60, 100)) << show(r[0]);
@@ -48,15 +46,15 @@ TEST_F(SmfReadTest, TimesAndDurationsAreRescaledTo120Ticks) {
 
 TEST_F(SmfReadTest, NotesPairWithTheFirstMatchingNoteOff) {
   bytes t = cat({
-      ev(0, {0x90, 60, 100}),   // A
-      ev(10, {0x90, 60, 90}),   // B, same key before A's note-off: both end at 20
-      ev(0, {0x91, 60, 80}),    // another channel: its own note-off at 30
-      ev(10, {0x80, 60, 0}),    // t=20
-      ev(10, {0x91, 60, 0}),    // t=30, velocity 0 ends channel 2's note
-      ev(10, {0x80, 60, 0}),    // t=40, nothing left to end
-      ev(0, {0x92, 61, 70}),    // t=40, never ended: runs to the last event (t=70)
-      ev(30, {0xB0, 7, 99}),    // t=70
-      eot(50),                  // t=120
+      ev(0, {0x90, 60, 100}),  // A
+      ev(10, {0x90, 60, 90}),  // B, same key before A's note-off: both end at 20
+      ev(0, {0x91, 60, 80}),   // another channel: its own note-off at 30
+      ev(10, {0x80, 60, 0}),   // t=20
+      ev(10, {0x91, 60, 0}),   // t=30, velocity 0 ends channel 2's note
+      ev(10, {0x80, 60, 0}),   // t=40, nothing left to end
+      ev(0, {0x92, 61, 70}),   // t=40, never ended: runs to the last event (t=70)
+      ev(30, {0xB0, 7, 99}),   // t=70
+      eot(50),                 // t=120
   });
   ASSERT_EQ(load_bytes(path("p.mid"), format0(120, t)), 1);
   auto r = records_of(1);
@@ -85,8 +83,8 @@ TEST_F(SmfReadTest, OnePassPairingMatchesAForwardScanPerNote) {
     std::vector<E> es;
     int n = 1 + int(rng() % 200);
     for (int i = 0; i < n; ++i) {
-      E e{uint32_t(rng() % 4 == 0 ? 0u : rng() % 300), int(rng() % 6), uint8_t(rng() % 2), uint8_t(60 + rng() % 3),
-          uint8_t(1 + rng() % 127)};
+      E e{uint32_t(rng() % 4 == 0 ? 0u : rng() % 300), int(rng() % 6), uint8_t(rng() % 2),
+          uint8_t(60 + rng() % 3), uint8_t(1 + rng() % 127)};
       if (e.kind == 0 && rng() % 2) e.kind = 0;
       es.push_back(e);
     }
@@ -100,12 +98,28 @@ TEST_F(SmfReadTest, OnePassPairingMatchesAForwardScanPerNote) {
       uint8_t st = 0;
       bytes data;
       switch (e.kind) {
-        case 0: st = uint8_t(0x90 | e.ch); data = {e.key, e.vel}; break;
-        case 1: st = uint8_t(0x80 | e.ch); data = {e.key, 64}; break;
-        case 2: st = uint8_t(0x90 | e.ch); data = {e.key, 0}; break;
-        case 3: st = uint8_t(0xB0 | e.ch); data = {1, e.vel}; break;
-        case 4: t = cat({t, {0xFF, 0x06, 1, 'x'}}); continue;
-        case 5: t = cat({t, {0xF0, 2, 0x7E, 0xF7}}); continue;
+        case 0:
+          st = uint8_t(0x90 | e.ch);
+          data = {e.key, e.vel};
+          break;
+        case 1:
+          st = uint8_t(0x80 | e.ch);
+          data = {e.key, 64};
+          break;
+        case 2:
+          st = uint8_t(0x90 | e.ch);
+          data = {e.key, 0};
+          break;
+        case 3:
+          st = uint8_t(0xB0 | e.ch);
+          data = {1, e.vel};
+          break;
+        case 4:
+          t = cat({t, {0xFF, 0x06, 1, 'x'}});
+          continue;
+        case 5:
+          t = cat({t, {0xF0, 2, 0x7E, 0xF7}});
+          continue;
       }
       if (st != running || rng() % 3 == 0) t.push_back(st);
       running = st;
@@ -130,12 +144,14 @@ TEST_F(SmfReadTest, OnePassPairingMatchesAForwardScanPerNote) {
           break;
         }
       uint32_t d = conv(sum);
-      want.push_back(rec(conv(at[i]), uint16_t(d > 65535 ? 65535 : d), uint8_t(0x90 | e.ch), e.key, e.vel));
+      want.push_back(
+          rec(conv(at[i]), uint16_t(d > 65535 ? 65535 : d), uint8_t(0x90 | e.ch), e.key, e.vel));
     }
     want.push_back(rec(conv(uint64_t(now) + end_delta), 0, kEndOfTrack, 0xFF, 0xFF));
     auto got = records_of(1);
     ASSERT_EQ(got.size(), want.size());
-    for (size_t i = 0; i < got.size(); ++i) EXPECT_PRED2(same, got[i], want[i]) << i << " " << show(got[i]) << " want " << show(want[i]);
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_PRED2(same, got[i], want[i]) << i << " " << show(got[i]) << " want " << show(want[i]);
     expect_consistent();
   }
 }
@@ -146,22 +162,31 @@ TEST_F(SmfReadTest, TempoMeterAndKeyAreSongWide) {
     int tempo;
   } tempos[] = {{500000, 120}, {100000, 240}, {10000000, 8}, {600000, 100}, {0, 240}};
   for (const Case& c : tempos) {
-    ASSERT_EQ(load_bytes(path("t.mid"), format0(96, cat({meta(0, 0x51, {uint8_t(c.us >> 16), uint8_t(c.us >> 8), uint8_t(c.us)}), eot()}))), 1);
+    ASSERT_EQ(
+        load_bytes(path("t.mid"),
+                   format0(96, cat({meta(0, 0x51,
+                                         {uint8_t(c.us >> 16), uint8_t(c.us >> 8), uint8_t(c.us)}),
+                                    eot()}))),
+        1);
     EXPECT_EQ(sd.tempo, c.tempo) << c.us;
   }
   struct Meter {
     uint8_t nn, dd, cc;
     int num, den;
-  } meters[] = {{7, 2, 24, 7, 4}, {5, 4, 12, 4, 4}, {6, 3, 36, 6, 8}, {24, 4, 6, 24, 16}, {4, 200, 24, 4, 4}};
+  } meters[] = {
+      {7, 2, 24, 7, 4}, {5, 4, 12, 4, 4}, {6, 3, 36, 6, 8}, {24, 4, 6, 24, 16}, {4, 200, 24, 4, 4}};
   for (const Meter& m : meters) {
-    ASSERT_EQ(load_bytes(path("m.mid"), format0(96, cat({meta(0, 0x58, {m.nn, m.dd, m.cc, 8}), eot()}))), 1);
+    ASSERT_EQ(
+        load_bytes(path("m.mid"), format0(96, cat({meta(0, 0x58, {m.nn, m.dd, m.cc, 8}), eot()}))),
+        1);
     EXPECT_EQ(sd.numerator, m.num) << int(m.nn) << "/" << int(m.dd);
     EXPECT_EQ(sd.denominator, m.den);
     EXPECT_EQ(sd.clocks_per_click, m.cc);  // kept even when the meter is not
   }
   // The last of each anywhere in the file wins; they make no records.
   bytes t1 = cat({meta(0, 0x51, {0x07, 0xA1, 0x20}), meta(0, 0x59, {0xFD, 0}), eot()});
-  bytes t2 = cat({ev(0, {0xC0, 5}), meta(10, 0x51, {0x0F, 0x42, 0x40}), meta(0, 0x59, {0x02, 1}), eot()});
+  bytes t2 =
+      cat({ev(0, {0xC0, 5}), meta(10, 0x51, {0x0F, 0x42, 0x40}), meta(0, 0x59, {0x02, 1}), eot()});
   ASSERT_EQ(load_bytes(path("w.mid"), cat({header(1, 2, 96), chunk(t1), chunk(t2)})), 1);
   EXPECT_EQ(sd.tempo, 60);
   EXPECT_EQ(sd.key_sig, 2);
@@ -175,7 +200,9 @@ TEST_F(SmfReadTest, NamesAndTitle) {
   bytes one = cat({text_meta(0, 0x01, "first text"), text_meta(0, 0x03, "Twenty-five characters!!"),
                    text_meta(0, 0x01, "later text"), eot()});
   bytes two = cat({text_meta(0, 0x01, "Only text"), text_meta(0, 0x01, "ignored"), eot()});
-  ASSERT_EQ(load_bytes(path("n.mid"), cat({header(1, 3, 96), chunk(conductor), chunk(one), chunk(two)})), 1);
+  ASSERT_EQ(
+      load_bytes(path("n.mid"), cat({header(1, 3, 96), chunk(conductor), chunk(one), chunk(two)})),
+      1);
   EXPECT_EQ(std::string(sd.title), std::string(32, 'T'));
   EXPECT_EQ(std::string(sd.tracks[1].name), "Twenty-five characte");
   EXPECT_EQ(std::string(sd.tracks[2].name), "Only text");
@@ -192,8 +219,8 @@ TEST_F(SmfReadTest, NamesAndTitle) {
 }
 
 TEST_F(SmfReadTest, RunningStatusSurvivesMetaAndSysexDeltasCount) {
-  bytes t = cat({ev(0, {0x93, 40, 50}), meta(5, 0x06, {'m'}), ev(5, {41, 60}), ev(5, {0xF0, 1, 0xF7}),
-                 ev(5, {0x83, 40, 0}), ev(0, {41, 0}), eot()});
+  bytes t = cat({ev(0, {0x93, 40, 50}), meta(5, 0x06, {'m'}), ev(5, {41, 60}),
+                 ev(5, {0xF0, 1, 0xF7}), ev(5, {0x83, 40, 0}), ev(0, {41, 0}), eot()});
   ASSERT_EQ(load_bytes(path("rs.mid"), format0(120, t)), 1);
   auto r = records_of(1);
   ASSERT_EQ(r.size(), 3u);
@@ -221,7 +248,9 @@ TEST_F(SmfReadTest, LooseStructureIsRead) {
   // A longer header, an unknown chunk, a track without an end event.
   bytes t1 = cat({ev(0, {0x90, 60, 100}), ev(20, {0xB0, 1, 2})});
   bytes t2 = cat({ev(7, {0xC1, 3}), eot(1)});
-  ASSERT_EQ(load_bytes(path("l.mid"), cat({header(1, 3, 120, 10), chunk(eot()), chunk({1, 2, 3}, "XFIH"), chunk(t1), chunk(t2)})), 1);
+  ASSERT_EQ(load_bytes(path("l.mid"), cat({header(1, 3, 120, 10), chunk(eot()),
+                                           chunk({1, 2, 3}, "XFIH"), chunk(t1), chunk(t2)})),
+            1);
   auto r1 = records_of(1);
   ASSERT_EQ(r1.size(), 3u);
   EXPECT_PRED2(same, r1[0], rec(0, 20, 0x90, 60, 100)) << show(r1[0]);
@@ -235,7 +264,9 @@ TEST_F(SmfReadTest, LooseStructureIsRead) {
   EXPECT_EQ(rc[1].status, kEndOfTrack);
   EXPECT_EQ(rc[1].time, 0u);
   // Data bytes before any status byte: a track starts with running status 0x90.
-  ASSERT_EQ(load_bytes(path("rs0.mid"), format0(120, cat({ev(0, {60, 100}), ev(10, {60, 0}), eot()}))), 1);
+  ASSERT_EQ(
+      load_bytes(path("rs0.mid"), format0(120, cat({ev(0, {60, 100}), ev(10, {60, 0}), eot()}))),
+      1);
   EXPECT_PRED2(same, records_of(1)[0], rec(0, 10, 0x90, 60, 100)) << show(records_of(1)[0]);
   // Only the first 73 chunks are read.
   bytes many = header(1, 80, 120);
@@ -244,7 +275,8 @@ TEST_F(SmfReadTest, LooseStructureIsRead) {
   EXPECT_EQ(sd.num_tracks, 73);
   EXPECT_EQ(records_of(72)[0].data1, 72);
   // A huge delta saturates instead of wrapping.
-  bytes huge = cat({ev(0x0FFFFFFF, {0xB0, 1, 1}), ev(0x0FFFFFFF, {0xB0, 1, 2}), bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xB0, 1, 3}, eot()});
+  bytes huge = cat({ev(0x0FFFFFFF, {0xB0, 1, 1}), ev(0x0FFFFFFF, {0xB0, 1, 2}),
+                    bytes{0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xB0, 1, 3}, eot()});
   ASSERT_EQ(load_bytes(path("h.mid"), format0(60, huge)), 1);
   auto rh = records_of(1);
   ASSERT_EQ(rh.size(), 4u);
@@ -306,7 +338,8 @@ TEST_F(SmfReadTest, BadFilesGiveTheirMessageAndAnEmptySong) {
     std::string message;  // after the file name is put in
     int result;
   } cases[] = {
-      {"not a MIDI file", cat({{'R', 'I', 'F', 'F'}, be32(6), bytes(6, 0), ok_track}), "SMF Open Error - ", -1},
+      {"not a MIDI file", cat({{'R', 'I', 'F', 'F'}, be32(6), bytes(6, 0), ok_track}),
+       "SMF Open Error - ", -1},
       {"shorter than its header", bytes{'M', 'T', 'h', 'd', 0, 0}, "SMF Open Error - ", -1},
       {"empty", bytes{}, "SMF Open Error - ", -1},
       {"header chunk too short", cat({header(0, 1, 96, 4), ok_track}), "SMF Open Error - ", -1},
@@ -314,8 +347,11 @@ TEST_F(SmfReadTest, BadFilesGiveTheirMessageAndAnEmptySong) {
       {"SMPTE", cat({header(0, 1, 0xE728), ok_track}), "Cannot read file with SMPTE divisions", 1},
       {"division 0", cat({header(0, 1, 0), ok_track}), "SMF Open Error - ", -1},
       {"zero tracks", header(1, 0, 96), "SMF Track Open Error", -1},
-      {"fewer chunks than said", cat({header(1, 3, 96), ok_track, ok_track}), "SMF Track Open Error", -1},
-      {"chunk longer than the file", cat({header(0, 1, 96), {'M', 'T', 'r', 'k'}, be32(1000), {0, 0x90, 1, 1}}), "SMF Track Open Error", -1},
+      {"fewer chunks than said", cat({header(1, 3, 96), ok_track, ok_track}),
+       "SMF Track Open Error", -1},
+      {"chunk longer than the file",
+       cat({header(0, 1, 96), {'M', 'T', 'r', 'k'}, be32(1000), {0, 0x90, 1, 1}}),
+       "SMF Track Open Error", -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

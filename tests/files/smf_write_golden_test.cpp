@@ -51,7 +51,9 @@ struct plain_chunk {
   }
 };
 
-uint8_t clamp7(int v, int lo) { return uint8_t(std::clamp(v, lo, 127)); }
+uint8_t clamp7(int v, int lo) {
+  return uint8_t(std::clamp(v, lo, 127));
+}
 
 bytes plain_track(const track_rec& tr) {
   plain_chunk c;
@@ -73,7 +75,8 @@ bytes plain_track(const track_rec& tr) {
   uint8_t program = uint8_t(tr.patch > 0 ? (tr.patch - 1) & 0x7F : 0);
   uint8_t pc[2] = {uint8_t(0xC0 | ch), program};
   if (tr.bank != 128) {
-    uint8_t a[3] = {uint8_t(0xB0 | ch), 0, uint8_t(tr.bank & 0x7F)}, b[3] = {uint8_t(0xB0 | ch), 32, 0};
+    uint8_t a[3] = {uint8_t(0xB0 | ch), 0, uint8_t(tr.bank & 0x7F)},
+            b[3] = {uint8_t(0xB0 | ch), 32, 0};
     c.midi(0, a, 3);
     c.midi(0, b, 3);
     c.midi(0, pc, 2);
@@ -114,12 +117,14 @@ bytes plain_track(const track_rec& tr) {
     if (note && r->duration != 0) {
       uint64_t t = uint64_t(r->time) + r->duration;
       off o{uint32_t(std::min<uint64_t>(t, 0xFFFFFFFF)), r->status, uint8_t(r->data1 & 0x7F)};
-      auto at = std::find_if(pending.begin(), pending.end(), [&](const off& p) { return p.time >= o.time; });
+      auto at = std::find_if(pending.begin(), pending.end(),
+                             [&](const off& p) { return p.time >= o.time; });
       pending.insert(at, o);
     }
     pop_until(r->time);
     int hi = r->status & 0xF0;
-    put(r->time, r->status, r->data1 & 0x7F, r->data2 & 0x7F, hi == 0xC0 || hi == 0xD0 ? 2 : 3, false);
+    put(r->time, r->status, r->data1 & 0x7F, r->data2 & 0x7F, hi == 0xC0 || hi == 0xD0 ? 2 : 3,
+        false);
     if (note && r->duration == 0) {
       uint32_t keep = last;
       last = 0;  // right after the note-on, at delta 0
@@ -165,13 +170,15 @@ std::vector<event_rec> random_track(std::mt19937& rng, int n, int style) {
       int size = 20 + int(pick(80));
       uint16_t len = uint16_t(1 + pick(600));
       for (int k = 0; k < size; ++k)
-        rs.push_back({t, uint16_t(pick(3) ? len : 1 + pick(900)), uint8_t(0x90 | pick(16)), uint8_t(pick(128)),
-                      uint8_t(1 + pick(127))});
+        rs.push_back({t, uint16_t(pick(3) ? len : 1 + pick(900)), uint8_t(0x90 | pick(16)),
+                      uint8_t(pick(128)), uint8_t(1 + pick(127))});
       i += size;
     }
     uint32_t step = pick(4) == 0 ? 0 : pick(style == 1 ? 400 : 40);
-    if (pick(30) == 0) t = t > 100 ? t - pick(100) : 0;  // out of order after a slide
-    else if (t + step >= t) t += step;
+    if (pick(30) == 0)
+      t = t > 100 ? t - pick(100) : 0;  // out of order after a slide
+    else if (t + step >= t)
+      t += step;
     uint32_t kind = pick(20);
     event_rec r{t, 0, 0, uint8_t(pick(256)), uint8_t(pick(256))};
     uint8_t ch = uint8_t(pick(16));
@@ -179,7 +186,9 @@ std::vector<event_rec> random_track(std::mt19937& rng, int n, int style) {
       r.status = uint8_t(0x90 | ch);
       r.data2 = pick(10) == 0 ? 0 : uint8_t(pick(256));
       uint32_t d = pick(10);
-      r.duration = uint16_t(d == 0 ? 0 : d == 1 ? 0xFFFF - pick(3) : 1 + pick(style == 1 ? 2000 : 300));
+      r.duration = uint16_t(d == 0   ? 0
+                            : d == 1 ? 0xFFFF - pick(3)
+                                     : 1 + pick(style == 1 ? 2000 : 300));
     } else if (kind < 16) {
       static const uint8_t kinds[] = {0xA0, 0xB0, 0xC0, 0xD0, 0xE0, 0xB0};
       r.status = uint8_t(kinds[pick(6)] | ch);
@@ -240,8 +249,9 @@ TEST_F(SmfGoldenTest, SameBytesAsAPlainWriter) {
     bytes got = read_file(p), want = plain_song();
     auto at = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
     size_t k = size_t(at.first - got.begin());
-    ASSERT_TRUE(got == want) << "sizes " << got.size() << " " << want.size() << ", first difference at byte " << k
-                             << ": " << show_bytes(got, k) << " instead of " << show_bytes(want, k);
+    ASSERT_TRUE(got == want) << "sizes " << got.size() << " " << want.size()
+                             << ", first difference at byte " << k << ": " << show_bytes(got, k)
+                             << " instead of " << show_bytes(want, k);
     EXPECT_TRUE(messages.empty());
   }
 }

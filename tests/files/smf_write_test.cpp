@@ -30,7 +30,8 @@ bytes chunk_of(const bytes& file, int n) {
   for (;;) {
     EXPECT_LE(pos + 8, file.size());
     if (pos + 8 > file.size()) return {};
-    uint32_t len = uint32_t(file[pos + 4]) << 24 | uint32_t(file[pos + 5]) << 16 | uint32_t(file[pos + 6]) << 8 | file[pos + 7];
+    uint32_t len = uint32_t(file[pos + 4]) << 24 | uint32_t(file[pos + 5]) << 16 |
+                   uint32_t(file[pos + 6]) << 8 | file[pos + 7];
     if (n-- == 0) return bytes(file.begin() + long(pos) + 8, file.begin() + long(pos + 8 + len));
     pos += 8 + len;
   }
@@ -45,11 +46,14 @@ const bytes kEnd = {0x00, 0xFF, 0x2F, 0x00};
 
 TEST_F(SmfWriteTest, NewSongIsOneTempoChunk) {
   bytes f = saved(path("new.mid"));
-  bytes want = cat({{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 120}, {'M', 'T', 'r', 'k'}, be32(37),
+  bytes want = cat({{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0, 120},
+                    {'M', 'T', 'r', 'k'},
+                    be32(37),
                     {0, 0xFF, 0x03, 8, 'U', 'N', 'T', 'I', 'T', 'L', 'E', 'D'},
                     {0, 0xFF, 0x59, 2, 0, 0},
                     {0, 0xFF, 0x51, 3, 0x09, 0x27, 0xC0},
-                    {0, 0xFF, 0x58, 4, 4, 2, 24, 8}, kEnd});
+                    {0, 0xFF, 0x58, 4, 4, 2, 24, 8},
+                    kEnd});
   EXPECT_EQ(f, want);
 }
 
@@ -61,20 +65,53 @@ TEST_F(SmfWriteTest, TrackChunks) {
     bytes want;
   } cases[] = {
       {"note-offs come back, before what starts at their time, sharing running status",
-       {rec(0, 120, 0x90, 60, 100), rec(120, 120, 0x90, 60, 100)}, 0, 0, 0, 128, 0,
+       {rec(0, 120, 0x90, 60, 100), rec(120, 120, 0x90, 60, 100)},
+       0,
+       0,
+       0,
+       128,
+       0,
        cat({{0, 0x90, 60, 100, 0x78, 60, 0, 0, 60, 100, 0x78, 60, 0}, kEnd})},
-      {"transpose, velocity and channel applied", {rec(0, 10, 0x90, 60, 64)}, 2, -99, 3, 128, 0,
+      {"transpose, velocity and channel applied",
+       {rec(0, 10, 0x90, 60, 64)},
+       2,
+       -99,
+       3,
+       128,
+       0,
        cat({{0, 0x92, 62, 1, 10, 62, 0}, kEnd})},
-      {"bank and program first", {rec(5, 0, 0xC1, 9, 0xFF)}, 0, 0, 0, 5, 0,
+      {"bank and program first",
+       {rec(5, 0, 0xC1, 9, 0xFF)},
+       0,
+       0,
+       0,
+       5,
+       0,
        cat({{0, 0xB1, 0, 5, 0, 32, 0, 0, 0xC1, 0, 5, 9}, kEnd})},
       {"program alone, from the first channel that is not a rest mark",
-       {rec(0, 0, 0xB2, 115, 60), rec(10, 0, 0xE4, 0, 64)}, 0, 0, 0, 128, 17,
+       {rec(0, 0, 0xB2, 115, 60), rec(10, 0, 0xE4, 0, 64)},
+       0,
+       0,
+       0,
+       128,
+       17,
        cat({{0, 0xC4, 16, 10, 0xE4, 0, 64}, kEnd})},
       {"rest marks are left out; the end comes after the last note-off at delta 0",
-       {rec(0, 30, 0x90, 50, 1), rec(10, 0, 0xB0, 115, 60), rec(20, 0, 0xB0, 7, 100)}, 0, 0, 0, 128, 0,
+       {rec(0, 30, 0x90, 50, 1), rec(10, 0, 0xB0, 115, 60), rec(20, 0, 0xB0, 7, 100)},
+       0,
+       0,
+       0,
+       128,
+       0,
        cat({{0, 0x90, 50, 1, 20, 0xB0, 7, 100, 10, 0x90, 50, 0}, kEnd})},
-      {"a note of no length ends right after it starts", {rec(10, 0, 0x90, 60, 9), rec(10, 5, 0x90, 61, 9)},
-       0, 0, 0, 128, 0, cat({{10, 0x90, 61, 9, 0, 60, 9, 0, 60, 0, 5, 61, 0}, kEnd})},
+      {"a note of no length ends right after it starts",
+       {rec(10, 0, 0x90, 60, 9), rec(10, 5, 0x90, 61, 9)},
+       0,
+       0,
+       0,
+       128,
+       0,
+       cat({{10, 0x90, 61, 9, 0, 60, 9, 0, 60, 0, 5, 61, 0}, kEnd})},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,9 +142,13 @@ TEST_F(SmfWriteTest, NamesMeterAndKeyInTheFile) {
   put(3, {rec(0, 0, 0xC0, 1, 0)});
   std::strcpy(sd.tracks[3].name, "Strings");
   bytes f = saved(path("n.mid"));
-  EXPECT_EQ(chunk_of(f, 0), cat({{0, 0xFF, 3, 4, 'O', 'p', 'u', 's'}, {0, 0xFF, 0x59, 2, 0xFD, 0},
-                                 {0, 0xFF, 0x51, 3, 0x03, 0xD0, 0x90}, {0, 0xFF, 0x58, 4, 6, 3, 36, 8}, kEnd}));
-  EXPECT_EQ(chunk_of(f, 1), cat({{0, 0xFF, 3, 7, 'S', 't', 'r', 'i', 'n', 'g', 's'}, {0, 0xC0, 1}, kEnd}));
+  EXPECT_EQ(chunk_of(f, 0), cat({{0, 0xFF, 3, 4, 'O', 'p', 'u', 's'},
+                                 {0, 0xFF, 0x59, 2, 0xFD, 0},
+                                 {0, 0xFF, 0x51, 3, 0x03, 0xD0, 0x90},
+                                 {0, 0xFF, 0x58, 4, 6, 3, 36, 8},
+                                 kEnd}));
+  EXPECT_EQ(chunk_of(f, 1),
+            cat({{0, 0xFF, 3, 7, 'S', 't', 'r', 'i', 'n', 'g', 's'}, {0, 0xC0, 1}, kEnd}));
 }
 
 // A random song with no overlapping notes of one key comes back from the
@@ -130,8 +171,12 @@ TEST_F(SmfWriteTest, RoundTrip) {
           rs.push_back(rec(t, d, uint8_t(0x90 | ch), key, uint8_t(1 + rng() % 127)));
           break;
         }
-        case 2: rs.push_back(rec(t, 0, uint8_t(0xB0 | ch), uint8_t(rng() % 115), uint8_t(rng() % 128))); break;
-        case 3: rs.push_back(rec(t, 0, uint8_t(0xE0 | ch), uint8_t(rng() % 128), uint8_t(rng() % 128))); break;
+        case 2:
+          rs.push_back(rec(t, 0, uint8_t(0xB0 | ch), uint8_t(rng() % 115), uint8_t(rng() % 128)));
+          break;
+        case 3:
+          rs.push_back(rec(t, 0, uint8_t(0xE0 | ch), uint8_t(rng() % 128), uint8_t(rng() % 128)));
+          break;
       }
     }
     for (const event_rec& r : rs) ASSERT_EQ(merge_event(&r, track), 0);
@@ -160,7 +205,8 @@ TEST_F(SmfWriteTest, RoundTrip) {
   for (int i = 0; i < kNumTracks; ++i) {
     auto again = records_of(i);
     ASSERT_EQ(again.size(), first[i].size()) << i;
-    for (size_t k = 0; k < again.size(); ++k) EXPECT_PRED2(same, again[k], first[i][k]) << i << " " << k;
+    for (size_t k = 0; k < again.size(); ++k)
+      EXPECT_PRED2(same, again[k], first[i][k]) << i << " " << k;
   }
   EXPECT_EQ(read_file(path("a.mid")), read_file(path("b.mid")));
   expect_consistent();
@@ -170,7 +216,9 @@ TEST_F(SmfWriteTest, RoundTrip) {
 // length put in its header at the end.
 TEST_F(SmfWriteTest, ALongTrackGoesOutInPieces) {
   std::vector<event_rec> rs;
-  for (uint32_t i = 0; i < 40000; ++i) rs.push_back(rec(i * 30, uint16_t(20 + i % 50), uint8_t(0x90 | (i % 3)), uint8_t(i % 128), uint8_t(1 + i % 127)));
+  for (uint32_t i = 0; i < 40000; ++i)
+    rs.push_back(rec(i * 30, uint16_t(20 + i % 50), uint8_t(0x90 | (i % 3)), uint8_t(i % 128),
+                     uint8_t(1 + i % 127)));
   ASSERT_EQ(create_new_track(4), 0);
   ASSERT_EQ(insert_events(sd.tracks[4].end_td, rs.data(), uint32_t(rs.size()), 4), 0);
   find_highest_time();
@@ -231,7 +279,8 @@ TEST_F(SmfWriteTest, ManyHeldNotes) {
 
 // Another program reads what we write: midicsv's view of a small song.
 TEST_F(SmfWriteTest, MidicsvReadsOurFile) {
-  ASSERT_EQ(std::system("command -v midicsv >/dev/null"), 0) << "midicsv is not installed (scripts/deps.sh)";
+  ASSERT_EQ(std::system("command -v midicsv >/dev/null"), 0)
+      << "midicsv is not installed (scripts/deps.sh)";
   std::strcpy(sd.title, "Interop");
   put(1, {rec(0, 60, 0x91, 60, 100), rec(30, 60, 0x91, 64, 90), rec(200, 0, 0xB1, 10, 20)});
   put(2, {rec(0, 0, 0xC9, 5, 0), rec(0, 480, 0x99, 36, 127)});
@@ -241,7 +290,8 @@ TEST_F(SmfWriteTest, MidicsvReadsOurFile) {
   find_highest_time();
   std::string mid = path("i.mid"), csv = path("i.csv");
   ASSERT_EQ(files::save_mid(mid.c_str()), 1);
-  ASSERT_EQ(std::system(("midicsv " + mid + " " + csv + " 2>" + path("err")).c_str()), 0) << read_file(path("err")).size();
+  ASSERT_EQ(std::system(("midicsv " + mid + " " + csv + " 2>" + path("err")).c_str()), 0)
+      << read_file(path("err")).size();
   std::string got(reinterpret_cast<const char*>(read_file(csv).data()), read_file(csv).size());
   std::string want =
       "0, 0, Header, 1, 3, 120\n"

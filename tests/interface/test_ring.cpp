@@ -1,10 +1,9 @@
-#include "interface/ring.h"
-
 #include <gtest/gtest.h>
 
 #include <thread>
 #include <vector>
 
+#include "interface/ring.h"
 #include "platform/irq.h"
 
 namespace {
@@ -38,8 +37,8 @@ void check_wrap_and_overflow() {
 }
 
 TEST(ReceiveRing, KeepsOrderAcrossTheWrapAndDropsTheNewestWhenFull) {
-  check_wrap_and_overflow<64, 64>();  // the card rings
-  check_wrap_and_overflow<64, 63>();  // serial
+  check_wrap_and_overflow<64, 64>();   // the card rings
+  check_wrap_and_overflow<64, 63>();   // serial
   check_wrap_and_overflow<100, 99>();  // parallel
 }
 

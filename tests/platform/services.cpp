@@ -96,9 +96,13 @@ void Child::stop() {
   ended_ = true;
 }
 
-bool Child::ended_well() const { return ended_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0; }
+bool Child::ended_well() const {
+  return ended_ && WIFEXITED(status_) && WEXITSTATUS(status_) == 0;
+}
 
-bool Child::killed_by_signal() const { return ended_ && WIFSIGNALED(status_); }
+bool Child::killed_by_signal() const {
+  return ended_ && WIFSIGNALED(status_);
+}
 
 std::string Child::how() const {
   if (pid_ <= 0) return "was not started";
@@ -125,8 +129,8 @@ bool start_jack(Child& server, const std::string& name, std::string& problem) {
                     problem))
     return false;
   auto until = Clock::now() + std::chrono::seconds(kStartSeconds);
-  std::string late = "no answer from the JACK server within " + std::to_string(kStartSeconds) +
-                     " s\n";
+  std::string late =
+      "no answer from the JACK server within " + std::to_string(kStartSeconds) + " s\n";
   // jack_wait opens clients until the server answers. Client opens against
   // a server still on its way up have crashed inside libjack, so they
   // happen in a process of their own, where a crash costs only a retry.
@@ -185,8 +189,8 @@ bool start_xvfb(Child& server, std::string& display, std::string& problem) {
       problem = server.report();
       started = false;
     } else if (seconds_left(until) <= 0) {
-      problem = "Xvfb gave no display within " + std::to_string(kStartSeconds) + " s\n" +
-                server.report();
+      problem =
+          "Xvfb gave no display within " + std::to_string(kStartSeconds) + " s\n" + server.report();
       started = false;
     }
   }

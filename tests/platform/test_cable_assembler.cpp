@@ -93,12 +93,15 @@ void feed(MessageGate& g, const std::vector<int>& in) {
 TEST(MessageGate, WithNothingDroppedTheBytesPassUnchangedInWholeMessages) {
   const Case cases[] = {
       {"running status", {0x90, 60, 64, 62, 64, 0xC1, 5, 6}, "90 3c 40|3e 40|c1 05|06"},
-      {"real-time alone, or with the message it interrupts", {0xF8, 0x90, 60, 0xF8, 64, 0xFE},
+      {"real-time alone, or with the message it interrupts",
+       {0xF8, 0x90, 60, 0xF8, 64, 0xFE},
        "f8|90 3c f8 40|fe"},
-      {"system common and exclusive", {0xF2, 1, 2, 0xF6, 0xF0, 0x41, 0x10, 0xF7, 0xF1, 9},
+      {"system common and exclusive",
+       {0xF2, 1, 2, 0xF6, 0xF0, 0x41, 0x10, 0xF7, 0xF1, 9},
        "f2 01 02|f6|f0 41 10 f7|f1 09"},
       {"unfinished, stray and undefined bytes as they came",
-       {0x40, 0x90, 60, 0xF0, 1, 0xB0, 7, 1, 0xF7, 0xF4}, "40|90 3c|f0 01|b0 07 01|f7|f4"},
+       {0x40, 0x90, 60, 0xF0, 1, 0xB0, 7, 1, 0xF7, 0xF4},
+       "40|90 3c|f0 01|b0 07 01|f7|f4"},
   };
   for (const Case& c : cases) {
     Line line;
@@ -140,18 +143,33 @@ TEST(MessageGate, DropsWholeMessagesAndRestoresRunningStatus) {
   long_sysex.insert(long_sysex.end(), {0xF7, 0x90, 1, 2});
   const DropCase cases[] = {
       {"a refused message goes whole", {0x90, 60, 64, 0x90, 61, 64}, {false}, "90 3d 40", 3},
-      {"its status comes back for running status", {0x90, 60, 64, 61, 64, 62, 64}, {false},
-       "90 3d 40|3e 40", 3},
-      {"only when the receiver's differs", {0x90, 1, 2, 0x80, 1, 0, 3, 0, 0x90, 4, 5, 6, 7},
-       {true, false}, "90 01 02|80 03 00|90 04 05|06 07", 3},
-      {"a stray byte never takes the wrong status", {0x90, 1, 2, 0xF6, 0x40, 0x90, 3, 4},
-       {true, false}, "90 01 02|90 03 04", 2},
+      {"its status comes back for running status",
+       {0x90, 60, 64, 61, 64, 62, 64},
+       {false},
+       "90 3d 40|3e 40",
+       3},
+      {"only when the receiver's differs",
+       {0x90, 1, 2, 0x80, 1, 0, 3, 0, 0x90, 4, 5, 6, 7},
+       {true, false},
+       "90 01 02|80 03 00|90 04 05|06 07",
+       3},
+      {"a stray byte never takes the wrong status",
+       {0x90, 1, 2, 0xF6, 0x40, 0x90, 3, 4},
+       {true, false},
+       "90 01 02|90 03 04",
+       2},
       // The first piece goes, the second is refused: it and the rest are
       // dropped, the end of exclusive included.
-      {"an exclusive cut after a piece is never ended", long_sysex, {true, false}, "",
+      {"an exclusive cut after a piece is never ended",
+       long_sysex,
+       {true, false},
+       "",
        MessageGate::kHeld + 102},
       {"lost bytes drop the message and all up to a status byte",
-       {0x90, 60, kGap, 64, 61, 64, 0xF7, 0xF8, 0x80, 60, 0}, {}, "f8|80 3c 00", 6},
+       {0x90, 60, kGap, 64, 61, 64, 0xF7, 0xF8, 0x80, 60, 0},
+       {},
+       "f8|80 3c 00",
+       6},
   };
   for (const DropCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,7 +1,7 @@
 // A real JACK MIDI path: jackd with its dummy driver, started and ended by
 // the test, our cable on one side and a second cable of ours as the peer.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>

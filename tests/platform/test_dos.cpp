@@ -190,7 +190,10 @@ TEST_F(Critical, PrinterPortsAreDevicesNotFiles) {
   setenv("ORVINDALE_LPT1", out.c_str(), 1);
   FILE* f = dos_fopen("LPT1", "wb");
   ASSERT_NE(f, nullptr);
-  EXPECT_EQ(dos_fwrite("\x1b" "E", 1, 2, f), 2u);
+  EXPECT_EQ(dos_fwrite("\x1b"
+                       "E",
+                       1, 2, f),
+            2u);
   EXPECT_EQ(dos_fclose(f), 0);
   EXPECT_NE(access((dir_ + "/LPT1").c_str(), F_OK), 0) << "a file named LPT1 was made";
   FILE* in = std::fopen(out.c_str(), "rb");

@@ -97,8 +97,8 @@ TEST_F(MemoryEnv, AMalformedOrTooLargeBudgetComesWithANote) {
 
   setenv("ORVINDALE_MEMORY", "1000000G", 1);
   std::string note = far_memory_note();
-  EXPECT_EQ(note.rfind("ORVINDALE_MEMORY=\"1000000G\" is more than\nthe machine has free: using ", 0),
-            0u)
+  EXPECT_EQ(
+      note.rfind("ORVINDALE_MEMORY=\"1000000G\" is more than\nthe machine has free: using ", 0), 0u)
       << note;
   // The cap shown is the one used (MemAvailable may move between the calls).
   EXPECT_NE(note.find(memory_size_text(free_far_memory())), std::string::npos) << note;

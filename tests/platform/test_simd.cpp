@@ -35,11 +35,12 @@ TEST(Simd, SortedInsertLastEightMatchesPlainInsertion) {
   const std::vector<uint32_t> small = {0, 0, 0, 0, 0, 0, 0, 0, 10, 20, 20, 30, 40, 50, 60, 70};
   // Every place from the end (nothing moves) down to seven from the end,
   // and onto equal keys.
-  for (uint32_t key : {71u, 70u, 65u, 50u, 35u, 30u, 21u, 20u, 11u}) check_insert(small, key, 0x1234);
+  for (uint32_t key : {71u, 70u, 65u, 50u, 35u, 30u, 21u, 20u, 11u})
+    check_insert(small, key, 0x1234);
 
   // Keys with the top bit set must still order as unsigned.
-  const std::vector<uint32_t> high = {0,           5,           0x7FFFFFFF,  0x80000000, 0x80000001,
-                                      0x90000000,  0xFFFFFFFE,  0xFFFFFFFF,  0xFFFFFFFF};
+  const std::vector<uint32_t> high = {0,          5,          0x7FFFFFFF, 0x80000000, 0x80000001,
+                                      0x90000000, 0xFFFFFFFE, 0xFFFFFFFF, 0xFFFFFFFF};
   for (uint32_t key : {0x7FFFFFFFu, 0x80000000u, 0x80000002u, 0xFFFFFFFEu, 0xFFFFFFFFu, 6u})
     check_insert(high, key, 0xFFFF);
 

@@ -24,7 +24,6 @@
 #include "store/goto.h"
 #include "store/report.h"
 #include "ui/dialogs.h"
-#include "record/rec_byte.h"
 
 namespace {
 

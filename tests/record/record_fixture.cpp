@@ -8,7 +8,6 @@
 #include "platform/irq.h"
 #include "record/rec_byte.h"
 #include "store/bufmove.h"
-#include "record/rec_byte.h"
 
 namespace record_test {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/ui_fixture.h"
 #include "store/song.h"
+#include "support/ui_fixture.h"
 
 namespace record_test {
 

@@ -17,7 +17,6 @@
 #include "store/song.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
-#include "record/rec_byte.h"
 
 namespace {
 

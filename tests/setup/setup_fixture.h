@@ -11,13 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "support/ui_fixture.h"
-#include "ui/messages.h"
 #include "core/screen.h"
 #include "core/setupfile.h"
 #include "interface/intrface.h"
 #include "setup/orviset.h"
 #include "setup/setupscr.h"
+#include "support/ui_fixture.h"
+#include "ui/messages.h"
 
 namespace setup_test {
 

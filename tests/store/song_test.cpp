@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "support/store_fixture.h"
 #include "store/goto.h"
+#include "support/store_fixture.h"
 
 using namespace store;
 using namespace storetest;

@@ -6,8 +6,8 @@
 #include <atomic>
 #include <thread>
 
-#include "support/store_fixture.h"
 #include "platform/irq.h"
+#include "support/store_fixture.h"
 
 using namespace store;
 using namespace storetest;

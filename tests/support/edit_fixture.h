@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "support/store_fixture.h"
-#include "support/ui_fixture.h"
 #include "edit/transfrm.h"
 #include "edit/undo.h"
 #include "store/bufmove.h"
 #include "store/goto.h"
 #include "store/report.h"
 #include "store/song.h"
+#include "support/store_fixture.h"
+#include "support/ui_fixture.h"
 #include "toolkit/events.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "support/frame_fixture.h"
 #include "platform/input.h"
 #include "store/song.h"
+#include "support/frame_fixture.h"
 #include "toolkit/events.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"

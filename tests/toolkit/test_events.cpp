@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/input.h"
 #include "support/fake_input_clock.h"
 #include "support/frame_fixture.h"
-#include "platform/input.h"
 #include "toolkit/events.h"
 #include "toolkit/menus.h"
 

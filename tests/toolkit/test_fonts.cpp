@@ -87,7 +87,8 @@ TEST(Fonts, TablesAreWellFormed) {
 
 TEST(Fonts, TextFacesCarryTheCharactersTheProgramsPrint) {
   const int graphics[] = {0x0E, 0x10, 0x11, 0x19, 0x1D, 0x1E, 0x1F, 0xB0};
-  for (const mem_font* f : {&toolkit::font_default, &toolkit::font_rmn1_18, &toolkit::font_rmn1_11}) {
+  for (const mem_font* f :
+       {&toolkit::font_default, &toolkit::font_rmn1_18, &toolkit::font_rmn1_11}) {
     SCOPED_TRACE(f->name);
     for (int c = 32; c < 127; ++c) EXPECT_GT(width(*f, c), 0) << "character " << c;
     for (int c : graphics) EXPECT_GT(total_ink(*f, c), 0) << "character " << c;
@@ -146,11 +147,10 @@ TEST(Fonts, LedDigitsShareOneWidth) {
 TEST(Fonts, StaffGlyphsShareTheAnchorAndStemColumns) {
   const mem_font& f = toolkit::font_note603;
   const int anchor = f.height - 1 - f.baseline;
-  const int codes[] = {7,  8,  9,  10,  11,  12,  13,  14,  15,  16,  28,  29,  39,  40,  41,  42, 43,
-                       71, 72, 73, 74,  75,  103, 104, 105, 106, 107, '#', 'b', 'n', '.', '[', ']',
-                       '{', '}'};
-  for (int c : codes)
-    EXPECT_GT(total_ink(f, c), 0) << "character " << c;
+  const int codes[] = {7,   8,   9,   10,  11,  12,  13,  14,  15,  16,  28,  29,
+                       39,  40,  41,  42,  43,  71,  72,  73,  74,  75,  103, 104,
+                       105, 106, 107, '#', 'b', 'n', '.', '[', ']', '{', '}'};
+  for (int c : codes) EXPECT_GT(total_ink(f, c), 0) << "character " << c;
   auto rows_with_ink = [&](int c, int from, int to) {
     int n = 0;
     for (int y = from; y <= to; ++y) n += row_ink(f, c, y) > 0;

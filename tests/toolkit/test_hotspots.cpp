@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "support/frame_fixture.h"
 #include "platform/input.h"
+#include "support/frame_fixture.h"
 #include "toolkit/events.h"
 #include "toolkit/menus.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/frame_fixture.h"
 #include "platform/input.h"
+#include "support/frame_fixture.h"
 #include "toolkit/events.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"

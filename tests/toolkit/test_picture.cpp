@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "support/frame_fixture.h"
 #include "platform/video.h"
+#include "support/frame_fixture.h"
 #include "toolkit/picture.h"
 
 namespace {

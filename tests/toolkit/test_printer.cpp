@@ -15,9 +15,9 @@
 #include <utility>
 #include <vector>
 
-#include "support/frame_fixture.h"
 #include "platform/dos.h"
 #include "platform/lpt.h"
+#include "support/frame_fixture.h"
 #include "toolkit/printer.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "support/frame_fixture.h"
 #include "platform/input.h"
+#include "support/frame_fixture.h"
 #include "toolkit/events.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
@@ -68,7 +68,8 @@ TEST_F(Showcase, EverythingOnOneScreen) {
   circle(560, 820, 60, 12);
   circle(700, 820, 50, kFill | 13);
   set_line_pat(0xF0F0);
-  for (int i = 0; i < 5; ++i) draw_line(40, 600 + 20 * i, 460, 700 - 20 * i, kLinePattern | (2 + i));
+  for (int i = 0; i < 5; ++i)
+    draw_line(40, 600 + 20 * i, 460, 700 - 20 * i, kLinePattern | (2 + i));
   draw_line(40, 580, 460, 580, 0);
   box(500, 600, 700, 720, 0);
   draw_line(500, 600, 700, 720, 0);
@@ -128,7 +129,7 @@ TEST_F(Showcase, EverythingOnOneScreen) {
 
   // The pull-down opened from the keyboard over all of it.
   set_menu_idle(look_and_close);
-  push_key(0x2100);  // Alt-F
+  push_key(0x2100);                  // Alt-F
   EXPECT_EQ(get_event(0), nullptr);  // closed with Esc: nothing chosen
   set_menu_idle(nullptr);
   ASSERT_FALSE(in_menu.empty()) << "the pull-down did not open";

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/frame_fixture.h"
 #include "platform/input.h"
 #include "platform/video.h"
+#include "support/frame_fixture.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"

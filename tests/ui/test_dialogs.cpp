@@ -11,9 +11,9 @@
 #include "core/screen.h"
 #include "interface/intrface.h"
 #include "store/goto.h"
+#include "support/ui_fixture.h"
 #include "ui/dialogs.h"
 #include "ui/edits.h"
-#include "support/ui_fixture.h"
 
 namespace {
 

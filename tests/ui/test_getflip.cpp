@@ -5,10 +5,10 @@
 #include <string>
 
 #include "core/routines.h"
+#include "support/ui_fixture.h"
 #include "ui/edits.h"
 #include "ui/getflip.h"
 #include "ui/popup.h"
-#include "support/ui_fixture.h"
 
 namespace {
 
@@ -128,9 +128,9 @@ TEST_F(GetflipTest, KindFollowsTheTypeLetterOfEachList) {
     flip_list_t list;
     flip_kind_t kind;
   } cases[] = {
-      {transpose_items, flip_kind_t::number},        {channel_items, flip_kind_t::number_blank_0},
-      {patch_items, flip_kind_t::number_blank_0},    {bank_items, flip_kind_t::number_blank_128},
-      {note_table2, flip_kind_t::choice},            {other_items, flip_kind_t::unknown},
+      {transpose_items, flip_kind_t::number},     {channel_items, flip_kind_t::number_blank_0},
+      {patch_items, flip_kind_t::number_blank_0}, {bank_items, flip_kind_t::number_blank_128},
+      {note_table2, flip_kind_t::choice},         {other_items, flip_kind_t::unknown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list[0]);

@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "store/goto.h"
+#include "support/ui_fixture.h"
 #include "ui/edits.h"
 #include "ui/gettext.h"
 #include "ui/popup.h"
-#include "support/ui_fixture.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/messages.h"
 #include "support/ui_fixture.h"
+#include "ui/messages.h"
 
 namespace {
 
@@ -35,33 +35,55 @@ TEST_F(MessagesTest, BoxIsAsWideAsItsLongestLineAndTheScreenComesBack) {
     int width, height;
   } const cases[] = {
       // The first line is the longest: the box as the first line makes it.
-      {"first line longest", [] { ui::msg_copy_alloc_err(); },
-       {"Out of Memory for Copy Buffer.", "Copy or Cut Operation Failed."}, 30 * 16 + 150, 275},
-      {"short lines", [] { ui::msg_general_err("BUFMOVE", 119); },
-       {"ORVINDALE GENERAL ERROR", "BUFMOVE", "119"}, 23 * 16 + 150, 325},
+      {"first line longest",
+       [] { ui::msg_copy_alloc_err(); },
+       {"Out of Memory for Copy Buffer.", "Copy or Cut Operation Failed."},
+       30 * 16 + 150,
+       275},
+      {"short lines",
+       [] { ui::msg_general_err("BUFMOVE", 119); },
+       {"ORVINDALE GENERAL ERROR", "BUFMOVE", "119"},
+       23 * 16 + 150,
+       325},
       // A later line that would stick out widens the box to its own size.
       {"longer second line",
        [] { ui::msg_interface_lost("JACK port system:midi_playback_1: server went away"); },
        {"MIDI interface stopped working:", "JACK port system:midi_playback_1: server went away"},
-       50 * 16 + 150, 275},
+       50 * 16 + 150,
+       275},
       // Lines wider than the widest box are cut where it ends.
       {"second line past the screen",
        [] { ui::msg_interface_lost(("/dev/snd/seq " + kLongPath).c_str()); },
-       {"MIDI interface stopped working:", ("/dev/snd/seq " + kLongPath).substr(0, 74)}, 1240,
+       {"MIDI interface stopped working:", ("/dev/snd/seq " + kLongPath).substr(0, 74)},
+       1240,
        275},
-      {"first line past the screen", [] { ui::msg_file_open_err(kLongPath.c_str()); },
-       {("Error opening file - " + kLongPath).substr(0, 74)}, 1240, 250},
+      {"first line past the screen",
+       [] { ui::msg_file_open_err(kLongPath.c_str()); },
+       {("Error opening file - " + kLongPath).substr(0, 74)},
+       1240,
+       250},
       // Texts made elsewhere, split into their lines.
       {"memory note",
-       [] { ui::msg_memory_note("ORVINDALE_MEMORY=\"abc\" is not a size:\nusing the default, 64M."); },
-       {"ORVINDALE_MEMORY=\"abc\" is not a size:", "using the default, 64M."}, 37 * 16 + 150, 275},
+       [] {
+         ui::msg_memory_note("ORVINDALE_MEMORY=\"abc\" is not a size:\nusing the default, 64M.");
+       },
+       {"ORVINDALE_MEMORY=\"abc\" is not a size:", "using the default, 64M."},
+       37 * 16 + 150,
+       275},
       {"part of a file",
-       [] { ui::msg_part_loaded("926 tracks with 1852 events left out", "1 track cut short at a damaged event"); },
+       [] {
+         ui::msg_part_loaded("926 tracks with 1852 events left out",
+                             "1 track cut short at a damaged event");
+       },
        {"Part of the file was not loaded:", "926 tracks with 1852 events left out",
         "1 track cut short at a damaged event"},
-       32 * 16 + 150, 325},
-      {"part of a file, one line", [] { ui::msg_part_loaded("", "1 track cut short at a damaged event"); },
-       {"Part of the file was not loaded:", "1 track cut short at a damaged event"}, 32 * 16 + 150, 275},
+       32 * 16 + 150,
+       325},
+      {"part of a file, one line",
+       [] { ui::msg_part_loaded("", "1 track cut short at a damaged event"); },
+       {"Part of the file was not loaded:", "1 track cut short at a damaged event"},
+       32 * 16 + 150,
+       275},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -8,9 +8,9 @@
 
 #include "core/routines.h"
 #include "store/goto.h"
+#include "support/ui_fixture.h"
 #include "ui/dialogs.h"
 #include "ui/getflip.h"
-#include "support/ui_fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "support/ui_fixture.h"
+#include "app/kb_mse.h"
 #include "core/screen.h"
 #include "edit/undo.h"
 #include "engine/ctimer.h"
@@ -19,8 +19,8 @@
 #include "store/goto.h"
 #include "store/report.h"
 #include "store/song.h"
+#include "support/ui_fixture.h"
 #include "toolkit/menus.h"
-#include "app/kb_mse.h"
 #include "ui/scrlbars.h"
 
 namespace {

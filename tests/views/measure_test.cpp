@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/ui_fixture.h"
+#include "app/kb_mse.h"
 #include "app/orvindal.h"
 #include "core/screen.h"
 #include "edit/undo.h"
@@ -18,8 +18,8 @@
 #include "store/goto.h"
 #include "store/report.h"
 #include "store/song.h"
+#include "support/ui_fixture.h"
 #include "toolkit/menus.h"
-#include "app/kb_mse.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
 #include "views/track.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/ui_fixture.h"
+#include "app/kb_mse.h"
 #include "app/orvindal.h"
 #include "core/screen.h"
 #include "edit/undo.h"
@@ -28,8 +28,8 @@
 #include "store/goto.h"
 #include "store/report.h"
 #include "store/song.h"
+#include "support/ui_fixture.h"
 #include "ui/dialogs.h"
-#include "app/kb_mse.h"
 #include "ui/scrlbars.h"
 
 namespace {

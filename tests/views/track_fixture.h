@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "support/ui_fixture.h"
 #include "core/screen.h"
 #include "engine/ctimer.h"
 #include "engine/getdelay.h"
@@ -15,6 +14,7 @@
 #include "store/bufmove.h"
 #include "store/report.h"
 #include "store/song.h"
+#include "support/ui_fixture.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
 #include "views/track.h"

@@ -94,11 +94,16 @@ TEST_F(TrackView, ArrowKeysMoveTheCursorAcrossColumns) {
   struct {
     int from, key, to;
   } cases[] = {
-      {kColName, toolkit::kRight, kColTrans}, {kColTrans, toolkit::kLeft, kColName},
-      {kColName, toolkit::kLeft, kColPatch},  {kColPatch, toolkit::kRight, kColName},
-      {kColVel, toolkit::kLeft, kColTrans},   {kColBank, toolkit::kRight, kColPatch},
-      {kColMute, toolkit::kRight, kColTrans}, {kColSolo, toolkit::kRight, kColMute},
-      {kColChan, '+', kColChan},        {kColVel, toolkit::kEnter + 0x1000, kColVel},
+      {kColName, toolkit::kRight, kColTrans},
+      {kColTrans, toolkit::kLeft, kColName},
+      {kColName, toolkit::kLeft, kColPatch},
+      {kColPatch, toolkit::kRight, kColName},
+      {kColVel, toolkit::kLeft, kColTrans},
+      {kColBank, toolkit::kRight, kColPatch},
+      {kColMute, toolkit::kRight, kColTrans},
+      {kColSolo, toolkit::kRight, kColMute},
+      {kColChan, '+', kColChan},
+      {kColVel, toolkit::kEnter + 0x1000, kColVel},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.from << " key " << c.key);

@@ -139,10 +139,10 @@ void place(Bitmap& cell, const Raster& r, int x, int base_row) {
 // ---------------------------------------------------------------- CP437
 
 // Unicode of code page 437's characters 1..31 and 127..255.
-const uint16_t kCp437Low[32] = {
-    0,      0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
-    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
-    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
+const uint16_t kCp437Low[32] = {0,      0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,
+                                0x25D8, 0x25CB, 0x25D9, 0x2642, 0x2640, 0x266A, 0x266B, 0x263C,
+                                0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7, 0x25AC, 0x21A8,
+                                0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 const uint16_t kCp437High[129] = {
     0x2302, 0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8,
     0x00EF, 0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB,
@@ -163,11 +163,11 @@ unsigned cp437_unicode(int c) {
 }
 
 // Box-drawing arms of 0xB3..0xDA: up, down, left, right; 1 single, 2 double.
-const char* kBoxArms[40] = {
-    "1100", "1110", "1120", "2210", "0210", "0120", "2220", "2200", "0220", "2020",
-    "2010", "1020", "0110", "1001", "1011", "0111", "1101", "0011", "1111", "1102",
-    "2201", "2002", "0202", "2022", "0222", "2202", "0022", "2222", "1022", "2011",
-    "0122", "0211", "2001", "1002", "0102", "0201", "2211", "1122", "1010", "0101"};
+const char* kBoxArms[40] = {"1100", "1110", "1120", "2210", "0210", "0120", "2220", "2200",
+                            "0220", "2020", "2010", "1020", "0110", "1001", "1011", "0111",
+                            "1101", "0011", "1111", "1102", "2201", "2002", "0202", "2022",
+                            "0222", "2202", "0022", "2222", "1022", "2011", "0122", "0211",
+                            "2001", "1002", "0102", "0201", "2211", "1122", "1010", "0101"};
 
 void draw_box_char(Bitmap& b, int c) {
   const char* a = kBoxArms[c - 0xB3];
@@ -192,7 +192,10 @@ void draw_box_char(Bitmap& b, int c) {
   };
   auto horz = [&](int kind, bool to_left) {
     if (kind == 1) {
-      if (to_left) b.hline(0, cx, cy); else b.hline(cx, b.w - 1, cy);
+      if (to_left)
+        b.hline(0, cx, cy);
+      else
+        b.hline(cx, b.w - 1, cy);
     }
     if (kind == 2) {
       if (to_left) {
@@ -227,18 +230,31 @@ bool draw_graphic(Bitmap& b, int c, int base_row) {
           b.set(x, y, c == 0xB0 ? light : c == 0xB1 ? medium : !light);
         }
       return true;
-    case 0xDB: b.fill(0, 0, w - 1, h - 1); return true;
-    case 0xDC: b.fill(0, h / 2, w - 1, h - 1); return true;
-    case 0xDF: b.fill(0, 0, w - 1, h / 2 - 1); return true;
-    case 0xDD: b.fill(0, 0, w / 2 - 1, h - 1); return true;
-    case 0xDE: b.fill(w / 2, 0, w - 1, h - 1); return true;
+    case 0xDB:
+      b.fill(0, 0, w - 1, h - 1);
+      return true;
+    case 0xDC:
+      b.fill(0, h / 2, w - 1, h - 1);
+      return true;
+    case 0xDF:
+      b.fill(0, 0, w - 1, h / 2 - 1);
+      return true;
+    case 0xDD:
+      b.fill(0, 0, w / 2 - 1, h - 1);
+      return true;
+    case 0xDE:
+      b.fill(w / 2, 0, w - 1, h - 1);
+      return true;
     case 0xFE: {
       int s = std::max(2, w / 2), y0 = base_row - s + 1 - (base_row - s + 1 > h / 4 ? 1 : 0);
       b.fill((w - s) / 2, y0, (w - s) / 2 + s - 1, y0 + s - 1);
       return true;
     }
-    case 0x16: b.fill(0, base_row - h / 5, w - 2, base_row); return true;
-    default: break;
+    case 0x16:
+      b.fill(0, base_row - h / 5, w - 2, base_row);
+      return true;
+    default:
+      break;
   }
   if (c >= 0xB3 && c <= 0xDA) {
     draw_box_char(b, c);
@@ -281,8 +297,10 @@ bool draw_graphic(Bitmap& b, int c, int base_row) {
     if (y0 < 0) y0 = 0;
     for (int r = 0; r < rows; ++r) {
       int k = len - 1 - std::abs(r - (len - 1));
-      if (c == 0x10) b.hline(0, k, y0 + r);
-      else b.hline(len - 1 - k, len - 1, y0 + r);
+      if (c == 0x10)
+        b.hline(0, k, y0 + r);
+      else
+        b.hline(len - 1 - k, len - 1, y0 + r);
     }
     return true;
   }
@@ -305,16 +323,40 @@ bool draw_graphic(Bitmap& b, int c, int base_row) {
     for (int k = 1; k <= std::min(head, cy - top); ++k) b.set(x - k, cy - k), b.set(x - k, cy + k);
   };
   switch (c) {
-    case 0x18: b.vline(cx, top, bot); up_head(top); return true;
-    case 0x19: b.vline(cx, top, bot); down_head(bot); return true;
-    case 0x12: b.vline(cx, top, bot); up_head(top); down_head(bot); return true;
-    case 0x17:
-      b.vline(cx, top, bot - 2); up_head(top); down_head(bot - 2); b.hline(cx - head, cx + head, bot);
+    case 0x18:
+      b.vline(cx, top, bot);
+      up_head(top);
       return true;
-    case 0x1A: b.hline(x0, x1, cy); right_head(x1); return true;
-    case 0x1B: b.hline(x0, x1, cy); left_head(x0); return true;
-    case 0x1D: b.hline(x0, x1, cy); left_head(x0); right_head(x1); return true;
-    default: return false;
+    case 0x19:
+      b.vline(cx, top, bot);
+      down_head(bot);
+      return true;
+    case 0x12:
+      b.vline(cx, top, bot);
+      up_head(top);
+      down_head(bot);
+      return true;
+    case 0x17:
+      b.vline(cx, top, bot - 2);
+      up_head(top);
+      down_head(bot - 2);
+      b.hline(cx - head, cx + head, bot);
+      return true;
+    case 0x1A:
+      b.hline(x0, x1, cy);
+      right_head(x1);
+      return true;
+    case 0x1B:
+      b.hline(x0, x1, cy);
+      left_head(x0);
+      return true;
+    case 0x1D:
+      b.hline(x0, x1, cy);
+      left_head(x0);
+      right_head(x1);
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -325,11 +367,13 @@ void text_font(Font& f, FT_Face face, FT_Face fallback, double px, int fixed, in
   for (int c = 1; c < 256; ++c) {
     unsigned u = cp437_unicode(c);
     char what[32];
-    if (c >= 32 && c < 127) std::snprintf(what, sizeof what, "'%c'", c == '\'' ? '`' : c);
-    else std::snprintf(what, sizeof what, "U+%04X", u);
-    bool graphic = (c >= 0xB0 && c <= 0xDF) || c == 0xFE || c == 0x16 || c == 0x0D || c == 0x0E || c == 0x10 ||
-                   c == 0x11 || c == 0x12 || c == 0x17 || (c >= 0x18 && c <= 0x1B) || c == 0x1D ||
-                   c == 0x1E || c == 0x1F;
+    if (c >= 32 && c < 127)
+      std::snprintf(what, sizeof what, "'%c'", c == '\'' ? '`' : c);
+    else
+      std::snprintf(what, sizeof what, "U+%04X", u);
+    bool graphic = (c >= 0xB0 && c <= 0xDF) || c == 0xFE || c == 0x16 || c == 0x0D || c == 0x0E ||
+                   c == 0x10 || c == 0x11 || c == 0x12 || c == 0x17 || (c >= 0x18 && c <= 0x1B) ||
+                   c == 0x1D || c == 0x1E || c == 0x1F;
     if (graphic) {
       int w = fixed ? fixed : graphic_w;
       Bitmap& b = f.cell(c, w, what);
@@ -366,17 +410,31 @@ void led_font(Font& f) {
   auto segs = [&](Bitmap& b, const char* on) {
     const int t = 2, mid = 6;  // middle bar rows mid..mid+1
     for (const char* s = on; *s; ++s) switch (*s) {
-        case 'a': b.fill(t, 0, w - 1 - t, t - 1); break;
-        case 'b': b.fill(w - t, t, w - 1, mid - 1); break;
-        case 'c': b.fill(w - t, mid + t, w - 1, h - 1 - t); break;
-        case 'd': b.fill(t, h - t, w - 1 - t, h - 1); break;
-        case 'e': b.fill(0, mid + t, t - 1, h - 1 - t); break;
-        case 'f': b.fill(0, t, t - 1, mid - 1); break;
-        case 'g': b.fill(t, mid, w - 1 - t, mid + 1); break;
+        case 'a':
+          b.fill(t, 0, w - 1 - t, t - 1);
+          break;
+        case 'b':
+          b.fill(w - t, t, w - 1, mid - 1);
+          break;
+        case 'c':
+          b.fill(w - t, mid + t, w - 1, h - 1 - t);
+          break;
+        case 'd':
+          b.fill(t, h - t, w - 1 - t, h - 1);
+          break;
+        case 'e':
+          b.fill(0, mid + t, t - 1, h - 1 - t);
+          break;
+        case 'f':
+          b.fill(0, t, t - 1, mid - 1);
+          break;
+        case 'g':
+          b.fill(t, mid, w - 1 - t, mid + 1);
+          break;
       }
   };
-  const char* digits[10] = {"abcdef", "bc", "abged", "abgcd", "fgbc",
-                            "afgcd",  "afgedc", "abc", "abcdefg", "abcdfg"};
+  const char* digits[10] = {"abcdef", "bc",     "abged", "abgcd",   "fgbc",
+                            "afgcd",  "afgedc", "abc",   "abcdefg", "abcdfg"};
   for (int d = 0; d < 10; ++d) {
     char what[8];
     std::snprintf(what, sizeof what, "'%d'", d);
@@ -431,11 +489,11 @@ void draw_note(Bitmap& b, const Music& m, const NoteShape& s, int x0, int cy, in
   if (type >= 3) {
     // Flags are drawn: at these sizes a pixel pattern reads better than a
     // scaled outline. Each string is one row from the stem outward.
-    static const std::vector<std::string> big8 = {"#", "##", ".##", "..##", "...##", "...##",
-                                                  "....##", "....##", "....##", "....#",
-                                                  "...##", "...#"};
-    static const std::vector<std::string> big16 = {"#", "##", ".##", "..##", "...##", "...##",
-                                                   "....#", "...##", "...#"};
+    static const std::vector<std::string> big8 = {"#",      "##",    ".##",    "..##",
+                                                  "...##",  "...##", "....##", "....##",
+                                                  "....##", "....#", "...##",  "...#"};
+    static const std::vector<std::string> big16 = {"#",     "##",    ".##",   "..##", "...##",
+                                                   "...##", "....#", "...##", "...#"};
     static const std::vector<std::string> small8 = {"#", "##", ".##", "..##", "..##", "..#", ".#"};
     static const std::vector<std::string> small16 = {"#", "##", ".##", "..##", "..#"};
     bool big = s.stem > 20;
@@ -479,7 +537,9 @@ void staff_font(Font& f, FT_Face emm) {
         int code = types[t] + (up ? 0 : 32) + (dot ? 64 : 0);
         int w = shape.head_w + (type >= 3 && up ? 7 : 0) + (dot ? 5 : 0) + (t == 0 ? 4 : 0);
         std::string what = (dot ? "dotted " : "") + art_name(type) +
-                            (t == 0 ? "" : up ? ", stem up" : ", stem down");
+                           (t == 0 ? ""
+                            : up   ? ", stem up"
+                                   : ", stem down");
         draw_note(f.cell(code, w, what), heads, shape, 0, cy, type, up, dot);
       }
   }
@@ -490,8 +550,10 @@ void staff_font(Font& f, FT_Face emm) {
     Raster r = heads.glyph(rests[i], 1.0, 1.0);
     if (i <= 1) {  // the block rests: as wide as a head, two rows thicker for legibility
       Bitmap& b = f.cell(12 + i, shape.head_w + 2, art_name(i) + " rest");
-      if (i == 0) b.fill(0, cy, shape.head_w + 1, cy + 4);
-      else b.fill(0, cy - 4, shape.head_w + 1, cy);
+      if (i == 0)
+        b.fill(0, cy, shape.head_w + 1, cy + 4);
+      else
+        b.fill(0, cy - 4, shape.head_w + 1, cy);
       continue;
     }
     Bitmap& b = f.cell(12 + i, r.b.w + 1, art_name(i) + " rest");
@@ -507,8 +569,9 @@ void staff_font(Font& f, FT_Face emm) {
   }
   Bitmap& dot = f.cell('.', 3, "dot");
   dot.fill(0, cy - 3, 1, cy - 2);
-  const char* acc[3][2] = {
-      {"accidentals.sharp", "sharp"}, {"accidentals.flat", "flat"}, {"accidentals.natural", "natural"}};
+  const char* acc[3][2] = {{"accidentals.sharp", "sharp"},
+                           {"accidentals.flat", "flat"},
+                           {"accidentals.natural", "natural"}};
   const int acc_code[3] = {'#', 'b', 'n'};
   for (int i = 0; i < 3; ++i) {
     Raster r = signs.glyph(acc[i][0]);
@@ -608,8 +671,9 @@ void icon_font(Font& f, FT_Face emm, FT_Face sans, FT_Face sans_bold) {
   {
     // Edit tool: the mouse arrow.
     Bitmap& b = f.cell(11, 11, "edit tool (arrow)");
-    const char* arrow[] = {"X", "XX", "XXX", "XXXX", "XXXXX", "XXXXXX", "XXXXXXX", "XXXXXXXX",
-                           "XXXXX", "XX XXX", "X  XXX", "    XXX", "    XXX", "     XXX"};
+    const char* arrow[] = {"X",      "XX",      "XXX",      "XXXX",    "XXXXX",
+                           "XXXXXX", "XXXXXXX", "XXXXXXXX", "XXXXX",   "XX XXX",
+                           "X  XXX", "    XXX", "    XXX",  "     XXX"};
     for (int r = 0; r < 14; ++r)
       for (int c = 0; arrow[r][c]; ++c)
         if (arrow[r][c] == 'X') b.set(c + 1, 3 + r);
@@ -647,7 +711,7 @@ void icon_font(Font& f, FT_Face emm, FT_Face sans, FT_Face sans_bold) {
       if (k > 1) b.set(x + 1, y - 2);
     }
     b.set(1, 17), b.set(2, 16), b.set(2, 17), b.set(3, 16), b.set(1, 16);  // the point
-    b.fill(11, 3, 12, 4);                                                 // the rubber
+    b.fill(11, 3, 12, 4);                                                  // the rubber
   }
   const char* rests[5] = {"rests.0", "rests.1", "rests.2", "rests.3", "rests.4"};
   for (int i = 0; i < 5; ++i) {
@@ -704,7 +768,8 @@ bool write_font(const Font& f, const std::string& root) {
   std::fprintf(o, "namespace {\n\nconst uint8_t kWidths[] = {");
   for (int c = first; c <= last; ++c) {
     auto it = f.glyphs.find(c);
-    std::fprintf(o, "%s%d,", (c - first) % 20 ? " " : "\n    ", it == f.glyphs.end() ? 0 : it->second.b.w);
+    std::fprintf(o, "%s%d,", (c - first) % 20 ? " " : "\n    ",
+                 it == f.glyphs.end() ? 0 : it->second.b.w);
   }
   std::fprintf(o, "\n};\n\nconst uint32_t kOffsets[] = {");
   uint32_t off = 0;
@@ -747,7 +812,8 @@ bool write_font(const Font& f, const std::string& root) {
     }
   }
   std::fprintf(o, "};\n\n}  // namespace\n\n");
-  std::fprintf(o, "extern const mem_font %s = {\"%s\", %d, %d, %d, %d, kWidths, kOffsets, kBits};\n",
+  std::fprintf(o,
+               "extern const mem_font %s = {\"%s\", %d, %d, %d, %d, kWidths, kOffsets, kBits};\n",
                f.symbol.c_str(), f.name.c_str(), f.height, f.baseline, first, last);
   std::fprintf(o, "\n}  // namespace toolkit\n");
   return std::fclose(o) == 0;
@@ -770,8 +836,10 @@ void write_specimen(const std::vector<Font*>& fonts, const std::string& path) {
       for (int r = 0; r < f->height; ++r)
         for (int k = 0; k < g.b.w; ++k) {
           uint8_t& p = px[(y + r) * W + x + k];
-          if (g.b.get(k, r)) p = 0;
-          else if (f->art) p = 235;  // show the cells of the music fonts
+          if (g.b.get(k, r))
+            p = 0;
+          else if (f->art)
+            p = 235;  // show the cells of the music fonts
         }
       x += g.b.w + (f->art ? 2 : 0);
     }
@@ -808,8 +876,9 @@ int main(int argc, char** argv) {
       "SIL Open Font License 1.1 (Debian lilypond-fonts, mf/*); a bitmap derivative, "
       "not named after the reserved names Emmentaler or Feta";
 
-  Font dflt{"default", "font_default", "default.cpp", "DejaVu Sans Mono Bold, 10 pixels; "
-                                                      "graphics drawn by tools/mkfonts",
+  Font dflt{"default", "font_default", "default.cpp",
+            "DejaVu Sans Mono Bold, 10 pixels; "
+            "graphics drawn by tools/mkfonts",
             dejavu_lic};
   dflt.height = 10, dflt.baseline = 2;
   dflt.notes = {"Code page 437, 8 x 10 cells."};

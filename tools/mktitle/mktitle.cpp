@@ -23,16 +23,27 @@ constexpr int W = 640, H = 480;
 uint8_t img[H][W];
 
 enum : uint8_t {
-  kNavy0, kNavy1, kNavy2, kNavy3, kNavy4,  // the ground, darkest first
-  kGoldDark, kGold, kGoldLight,
-  kBlack, kGrey, kLightGrey, kWhite,
-  kRed, kIvory, kShadow, kSky
+  kNavy0,
+  kNavy1,
+  kNavy2,
+  kNavy3,
+  kNavy4,  // the ground, darkest first
+  kGoldDark,
+  kGold,
+  kGoldLight,
+  kBlack,
+  kGrey,
+  kLightGrey,
+  kWhite,
+  kRed,
+  kIvory,
+  kShadow,
+  kSky
 };
-const uint8_t kPalette[16][3] = {
-    {4, 6, 28},     {10, 18, 60},   {20, 36, 96},   {34, 58, 132},  {56, 88, 168},
-    {136, 92, 20},  {216, 164, 48}, {252, 224, 128}, {0, 0, 0},     {112, 112, 124},
-    {196, 196, 204}, {255, 255, 255}, {184, 36, 36},  {244, 238, 220}, {2, 3, 14},
-    {150, 180, 232}};
+const uint8_t kPalette[16][3] = {{4, 6, 28},    {10, 18, 60},    {20, 36, 96},    {34, 58, 132},
+                                 {56, 88, 168}, {136, 92, 20},   {216, 164, 48},  {252, 224, 128},
+                                 {0, 0, 0},     {112, 112, 124}, {196, 196, 204}, {255, 255, 255},
+                                 {184, 36, 36}, {244, 238, 220}, {2, 3, 14},      {150, 180, 232}};
 
 void set(int x, int y, uint8_t c) {
   if (x >= 0 && y >= 0 && x < W && y < H) img[y][x] = c;
@@ -58,8 +69,7 @@ FT_Face face(const char* path) {
 template <class F>
 int glyph(FT_Face f, FT_UInt gi, int size, int x, int y, F plot) {
   FT_Set_Pixel_Sizes(f, 0, size);
-  if (FT_Load_Glyph(f, gi, FT_LOAD_TARGET_MONO) ||
-      FT_Render_Glyph(f->glyph, FT_RENDER_MODE_MONO))
+  if (FT_Load_Glyph(f, gi, FT_LOAD_TARGET_MONO) || FT_Render_Glyph(f->glyph, FT_RENDER_MODE_MONO))
     return 0;
   const FT_Bitmap& b = f->glyph->bitmap;
   for (unsigned r = 0; r < b.rows; ++r)
