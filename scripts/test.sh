@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Checks the layers of the source folders, then builds and runs every test:
-# the release build, AddressSanitizer with UndefinedBehaviorSanitizer,
-# ThreadSanitizer, then a short run of each fuzz target.
+# Checks the layers of the source folders and the format, then builds and
+# runs every test: the release build, AddressSanitizer with
+# UndefinedBehaviorSanitizer, ThreadSanitizer, then a short run of each fuzz
+# target.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
 python3 scripts/check-layers.py
+scripts/format.sh --check
 presets=(${ORV_PRESETS:-release asan tsan})
 export CTEST_PARALLEL_LEVEL=${CTEST_PARALLEL_LEVEL:-2}
 # deps.sh has installed everything the tests need, so a skipped test hides
