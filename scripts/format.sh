@@ -9,5 +9,9 @@ if [ "${1:-}" = "--check" ]; then
   clang-format --dry-run --Werror "${files[@]}"
   echo "format: ${#files[@]} files formatted"
 else
-  clang-format -i "${files[@]}"
+  # A few aligned tables settle only on a second pass.
+  for _ in 1 2 3; do
+    clang-format --dry-run --Werror "${files[@]}" 2>/dev/null && break
+    clang-format -i "${files[@]}"
+  done
 fi
