@@ -2,7 +2,7 @@
 # Longer fuzzing runs than scripts/test.sh's 30 seconds a target.
 #
 #   scripts/fuzz.sh [fuzz_smf fuzz_kmf ...]
-#     Each named target (default: every fuzz/fuzz_* target) for
+#     Each named target (default: every fuzz/fuzz_*.cpp) for
 #     ORV_FUZZ_SECONDS (default 600), keeping what it finds in
 #     build/fuzz-corpus/<target> for the next run.
 #
@@ -28,13 +28,11 @@ if [ "${1:-}" = --long ]; then
   fi
 fi
 targets=("$@")
-cmake --preset fuzz >/dev/null
 if ((${#targets[@]} == 0)); then
-  cmake --build --preset fuzz
-  for f in build/fuzz/fuzz/fuzz_*; do targets+=("$(basename "$f")"); done
-else
-  cmake --build --preset fuzz --target "${targets[@]}"
+  for f in fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
 fi
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target "${targets[@]}"
 grown=()
 for name in "${targets[@]}"; do
   corpus=build/fuzz-corpus/$name
