@@ -11,8 +11,20 @@
 
 namespace fuzzfiles {
 
-inline void quiet() {}
-inline void quiet_text(const char*) {}
+// Message boxes shown, for targets that must tell a clean load from a
+// refused one; array_full counts "out of array" among them.
+inline int messages = 0;
+inline int array_full = 0;
+inline void quiet() {
+  ++messages;
+}
+inline void quiet_text(const char*) {
+  ++messages;
+}
+inline void full() {
+  ++messages;
+  ++array_full;
+}
 inline void broken(const char*, const char*, int) {
   std::abort();
 }
@@ -21,11 +33,11 @@ inline void broken_general(const char*, int) {
 }
 
 // Small enough that the array-full paths are reached too.
-inline void setup() {
+inline void setup(uint32_t records = 4000) {
   static bool done = false;
   if (done) return;
   done = true;
-  if (!store::alloc_event_array_records(4000)) std::abort();
+  if (!store::alloc_event_array_records(records)) std::abort();
   files::report.msg_smf_open_err = quiet_text;
   files::report.msg_smf_format_err = quiet;
   files::report.msg_sempte_err = quiet;
@@ -34,7 +46,7 @@ inline void setup() {
   files::report.msg_file_open_err = quiet_text;
   files::report.msg_file_write_err = quiet;
   files::report.msg_file_read_err = quiet;
-  store::report.msg_out_of_array_err = quiet;
+  store::report.msg_out_of_array_err = full;
   store::report.msg_debug_err = broken;
   store::report.msg_general_err = broken_general;
 }
