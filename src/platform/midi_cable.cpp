@@ -33,6 +33,12 @@ class NoneCable : public MidiCable {
   void out_byte(uint8_t, int64_t) override {}
 };
 
+// Data bytes after a channel status: one for program change and channel
+// pressure, two for the others.
+constexpr size_t channel_data_bytes(uint8_t status) {
+  return (status & 0xE0) == 0xC0 ? 1 : 2;
+}
+
 }  // namespace
 
 MidiCable::~MidiCable() {
@@ -215,7 +221,7 @@ size_t MidiAssembler::feed(uint8_t b) {
     len_ = 0;
     if (b < 0xF0) {
       running_ = b;
-      need_ = (b & 0xE0) == 0xC0 ? 1 : 2;
+      need_ = channel_data_bytes(b);
       msg_[len_++] = b;
       return 0;
     }
@@ -244,7 +250,7 @@ size_t MidiAssembler::feed(uint8_t b) {
     if (running_ == 0) return 0;
     msg_[0] = running_;
     len_ = 1;
-    need_ = (running_ & 0xE0) == 0xC0 ? 1 : 2;
+    need_ = channel_data_bytes(running_);
   }
   msg_[len_++] = b;
   if (--need_ > 0) return 0;
@@ -280,7 +286,7 @@ void MessageGate::feed(uint8_t b) {
       if (--need_ == 0) offer(true);
     } else if (in_running_) {
       // Running status: this byte starts the next message.
-      need_ = size_t(in_running_ & 0xE0) == 0xC0 ? 0 : 1;
+      need_ = channel_data_bytes(in_running_) - 1;
       hold(b);
       if (need_ == 0) offer(true);
     } else {
@@ -306,7 +312,7 @@ void MessageGate::start(uint8_t b) {
   need_ = 0;
   if (b < 0xF0) {
     in_running_ = b;
-    need_ = size_t(b & 0xE0) == 0xC0 ? 1 : 2;
+    need_ = channel_data_bytes(b);
     hold(b);
     return;
   }
