@@ -365,6 +365,40 @@ void do_filter() {
   pitch_bend_filter.store(ui::filter_pitch_bend ? 1 : 0, rlx);
 }
 
+namespace {
+
+// Puts a take's events into a track as they were played. Each goes before
+// the first old record not earlier than it, as a merge puts a single
+// record, but after the events of its own time merged before it: a program
+// change or pedal played just before a note still comes first, and a chord
+// keeps the order of its notes. The events come in time order, so the
+// search goes on from the last one put in; one out of order starts again
+// from the track's start.
+class take_merge {
+ public:
+  explicit take_merge(int track) : track_(track) {}
+
+  int add(const store::event_rec& r) {
+    const store::track_rec& t = store::sd.tracks[track_];
+    if (!t.start_td && store::create_new_track(track_) != 0) return -1;
+    if (r.time < last_time_) next_ = 0;
+    store::event_rec* p = t.start_td + next_;
+    while (p != t.end_td && p->time < r.time) ++p;
+    const uint32_t index = uint32_t(p - t.start_td);
+    if (store::insert_event(p, &r, track_) != 0) return -1;
+    next_ = index + 1;
+    last_time_ = r.time;
+    return 0;
+  }
+
+ private:
+  int track_;
+  uint32_t next_ = 0;
+  uint32_t last_time_ = 0;
+};
+
+}  // namespace
+
 int convert_rec_to_track(int track) {
   using store::sd;
   if (track < 1 || track >= store::kNumTracks) return -1;
@@ -392,18 +426,20 @@ int convert_rec_to_track(int track) {
   }
   uint32_t time = engine::rec_start_time;
   rec_read_pos = 0;
+  take_merge played(track);
   for (;;) {
     int r = get_recorded_event(&time);
     if (r < 0) break;
     if (r == 0) continue;
-    if (store::merge_event(&store::td, track) != 0) {
+    if (played.add(store::td) != 0) {
       store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 430);
       break;
     }
   }
+  take_merge moves(track);
   for (uint32_t i = 0; slider_events && i < slider_array_size; ++i) {
     if (slider_events[i].time == kUnusedSlot) break;
-    if (store::merge_event(&slider_events[i], track) != 0) {
+    if (moves.add(slider_events[i]) != 0) {
       store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 440);
       break;
     }

@@ -48,11 +48,11 @@ TEST_F(Recording, TimeStampsAndDurationsComeBack) {
   EXPECT_EQ(t[0].duration, 250);
   EXPECT_EQ(t[1].time, 720u);
   EXPECT_EQ(t[1].duration, 17);
-  // Merging puts a later event of the same time before the earlier one.
-  EXPECT_EQ(t[2].status, 0xC2);
-  EXPECT_EQ(t[2].data1, 5);
-  EXPECT_EQ(t[3].time, 1337u);
-  EXPECT_EQ(t[3].duration, 1);
+  // The take keeps the order in which events of one time were played.
+  EXPECT_EQ(t[2].time, 1337u);
+  EXPECT_EQ(t[2].duration, 1);
+  EXPECT_EQ(t[3].status, 0xC2);
+  EXPECT_EQ(t[3].data1, 5);
   EXPECT_EQ(store::sd.tracks[1].current_mark, 1);
 }
 
