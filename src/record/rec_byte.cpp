@@ -56,6 +56,9 @@ uint16_t rec_data_left = 0;
 
 // Conversion.
 uint32_t rec_read_pos = 0;
+// Ticks from the take's last entry to the stop: a note still held then
+// ends there.
+uint32_t take_tail = 0;
 
 int data_bytes(uint8_t status) {
   uint8_t kind = status & 0xF0;
@@ -204,6 +207,7 @@ int allocate_recbuff() {
   recbuff_size = size;
   recbuff_ptr = 0;
   tracksize = 0;
+  take_tail = 0;
   recbuff_full_flag.store(0, rlx);
   return 0;
 }
@@ -251,9 +255,13 @@ uint32_t num_bytes_recorded() {
 void close_take() {
   if (!recbuff) return;
   if (recbuff_full_flag.load(std::memory_order_acquire)) {
+    // The take ended where the buffer closed: what was still held ends with
+    // its last entry.
+    take_tail = 0;
     tracksize = recbuff_ptr - 1;  // its closing 0xFC is written
     return;
   }
+  take_tail = engine::get_record_counter();
   tracksize = recbuff_ptr;
   recbuff[recbuff_ptr++] = 0x00;
   recbuff[recbuff_ptr++] = 0xFC;
@@ -328,23 +336,25 @@ int get_recorded_event(uint32_t* time) {
   store::td = store::event_rec{*time, 0, status, d1, d2};
   if (status == 0xFC) return -1;
   if (kind == 0x90) {
-    // The duration: the time to this note's release, scanned ahead.
-    uint32_t pos = rec_read_pos, sum = 0, dl;
+    // The duration: the time to this note's release, scanned ahead; a note
+    // still held at the stop lasts up to the stop.
+    uint32_t pos = rec_read_pos, dl;
+    uint64_t sum = 0;
     uint8_t s, a, v;
-    uint16_t duration = 1;
     for (;;) {
       read_next_rec_event(&pos, &dl, &s, &a, &v);
       sum += dl;
-      if (s == 0xFC) break;
-      if (s == 0xF8) continue;
-      if ((s & 0x0F) == (status & 0x0F) && a == d1 &&
-          ((s & 0xF0) == 0x80 || ((s & 0xF0) == 0x90 && v == 0))) {
-        // A note held longer than a duration can say keeps the longest.
-        duration = sum > 0xFFFF ? uint16_t(0xFFFF) : sum ? uint16_t(sum) : uint16_t(1);
+      if (s == 0xFC) {
+        sum += take_tail;
         break;
       }
+      if (s == 0xF8) continue;
+      if ((s & 0x0F) == (status & 0x0F) && a == d1 &&
+          ((s & 0xF0) == 0x80 || ((s & 0xF0) == 0x90 && v == 0)))
+        break;
     }
-    store::td.duration = duration;
+    // A note held longer than a duration can say keeps the longest.
+    store::td.duration = sum > 0xFFFF ? uint16_t(0xFFFF) : sum ? uint16_t(sum) : uint16_t(1);
   }
   return 1;
 }

@@ -336,6 +336,31 @@ TEST_F(RecordByHand, ACountInOfOneMeasureAndWhatIsPlayedIntoIt) {
   EXPECT_EQ(record::slider_events, nullptr);
 }
 
+// A chord still held when Stop is pressed ends at the stop; a note of it
+// let go before ends where it was let go.
+TEST_F(RecordByHand, NotesHeldAtTheStopEndThere) {
+  then_key(kEnter);  // keep the take
+  start();
+  count_in();
+  tick_to(499);
+  tick({0x90, 0x30, 0x40, 0x37, 0x40, 0x3C, 0x40});  // 20 ticks into the take
+  tick_to(549);
+  tick({0x80, 0x37, 0x00});
+  tick_to(600);
+  stop_and_wait();
+
+  auto t = events_of(1);
+  ASSERT_EQ(t.size(), 3u);
+  const int keys[] = {0x30, 0x37, 0x3C};
+  const int durations[] = {100, 50, 100};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t[i].time, 20u);
+    EXPECT_EQ(t[i].data1, keys[i]);
+    EXPECT_EQ(t[i].duration, durations[i]);
+  }
+}
+
 // Stopped during the count-in: with nothing played there is no take to
 // ask about; a note played into it is a take at the start.
 TEST_F(RecordByHand, StoppedDuringTheCountIn) {

@@ -85,6 +85,41 @@ TEST_F(Recording, PausesOfAnyLengthComeBack) {
   }
 }
 
+// A note still held at the stop lasts up to the stop, as long as a
+// duration can say; one held when the buffer closed ends with the take's
+// last entry, where the take ended.
+TEST_F(Recording, NotesHeldAtTheStopEndThere) {
+  struct {
+    const char* name;
+    int to_stop;
+    bool full;
+    uint16_t duration;
+  } cases[] = {
+      {"stopped right after the last entry", 0, false, 30},
+      {"stopped later", 45, false, 75},
+      {"held past what a duration holds", 70000, false, 0xFFFF},
+      {"the buffer closed", 45, true, 30},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(record::allocate_recbuff(), 0);
+    engine::reset_record_counter();
+    store::init_new_seq();
+    in({0x90, 0x3C, 0x40});
+    ticks(30);
+    in({0xC0, 0x01});
+    if (c.full) {
+      record::recbuff_size = 40;
+      while (!record::recbuff_full_flag.load()) in({0xC0, 0x01});
+    }
+    ticks(c.to_stop);
+    auto t = take();
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(t[0].status, 0x90);
+    EXPECT_EQ(t[0].duration, c.duration);
+  }
+}
+
 TEST_F(Recording, FilteredMessagesLeaveTheTimingWhole) {
   record::controller_filter = 1;
   in({0x90, 0x3C, 0x40});
