@@ -407,6 +407,31 @@ class take_merge {
   uint32_t last_time_ = 0;
 };
 
+// The recorded events, then the mixer's moves, into `track`; a failed
+// insertion ends each part.
+void merge_take(int track) {
+  uint32_t time = engine::rec_start_time;
+  rec_read_pos = 0;
+  take_merge played(track);
+  for (;;) {
+    int r = get_recorded_event(&time);
+    if (r < 0) break;
+    if (r == 0) continue;
+    if (played.add(store::td) != 0) {
+      store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 430);
+      break;
+    }
+  }
+  take_merge moves(track);
+  for (uint32_t i = 0; slider_events && i < slider_array_size; ++i) {
+    if (slider_events[i].time == kUnusedSlot) break;
+    if (moves.add(slider_events[i]) != 0) {
+      store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 440);
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 int convert_rec_to_track(int track) {
@@ -434,26 +459,7 @@ int convert_rec_to_track(int track) {
     store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 414);
     return -1;
   }
-  uint32_t time = engine::rec_start_time;
-  rec_read_pos = 0;
-  take_merge played(track);
-  for (;;) {
-    int r = get_recorded_event(&time);
-    if (r < 0) break;
-    if (r == 0) continue;
-    if (played.add(store::td) != 0) {
-      store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 430);
-      break;
-    }
-  }
-  take_merge moves(track);
-  for (uint32_t i = 0; slider_events && i < slider_array_size; ++i) {
-    if (slider_events[i].time == kUnusedSlot) break;
-    if (moves.add(slider_events[i]) != 0) {
-      store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 440);
-      break;
-    }
-  }
+  merge_take(track);
   sd.tracks[track].current_mark = 1;
   store::find_highest_time();
   store::report.show_used();

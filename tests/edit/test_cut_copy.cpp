@@ -2,6 +2,7 @@
 // leaves, the three paste modes into the original tracks and into the
 // current track, repetitions, Undo after each, the refusals and their
 // message boxes, and the three dialogs.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -51,41 +52,45 @@ std::string run_of(int track) {
   return std::string(reinterpret_cast<const char*>(t.start_td), t.num_events * sizeof(event_rec));
 }
 
+// The note-ons of one track chunk's events, f[pos, end), times in the
+// file's units.
+void chunk_note_ons(const std::vector<uint8_t>& f, size_t pos, size_t end,
+                    std::vector<std::pair<uint32_t, int>>& out) {
+  auto vlq = [&] {
+    uint32_t v = 0;
+    while (pos < end && f[pos] & 0x80) v = v << 7 | (f[pos++] & 0x7F);
+    return pos < end ? v << 7 | f[pos++] : v;
+  };
+  uint32_t time = 0;
+  uint8_t status = 0;
+  while (pos < end) {
+    time += vlq();
+    if (f[pos] == 0xFF || f[pos] == 0xF0 || f[pos] == 0xF7) {  // meta, system exclusive
+      pos += f[pos] == 0xFF ? 2 : 1;
+      pos += vlq();
+      continue;
+    }
+    if (f[pos] & 0x80) status = f[pos++];
+    if ((status & 0xF0) == 0x90 && f[pos + 1] > 0) out.emplace_back(time, f[pos]);
+    pos += (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+  }
+}
+
 // The note-ons of a saved Standard MIDI File, as (time in ticks, key), in
 // the order of the file's tracks.
 std::vector<std::pair<uint32_t, int>> note_ons_in(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::pair<uint32_t, int>> out;
-  if (f.size() < 14) return out;
-  const uint32_t division = uint32_t(f[12] << 8 | f[13]);
-  size_t pos = 14;
-  while (pos + 8 <= f.size()) {
-    const size_t end =
+  if (f.size() < 14 || !(f[12] | f[13])) return out;
+  for (size_t pos = 14; pos + 8 <= f.size();) {
+    size_t end =
         pos + 8 + (size_t(f[pos + 4]) << 24 | f[pos + 5] << 16 | f[pos + 6] << 8 | f[pos + 7]);
-    pos += 8;
-    uint32_t time = 0;
-    uint8_t status = 0;
-    while (pos < end && end <= f.size()) {
-      auto vlq = [&] {
-        uint32_t v = 0;
-        while (pos < end && f[pos] & 0x80) v = v << 7 | (f[pos++] & 0x7F);
-        return pos < end ? v << 7 | f[pos++] : v;
-      };
-      time += vlq();
-      if (f[pos] == 0xFF || f[pos] == 0xF0 || f[pos] == 0xF7) {
-        pos += f[pos] == 0xFF ? 2 : 1;
-        pos += vlq();
-        continue;
-      }
-      if (f[pos] & 0x80) status = f[pos++];
-      const bool one = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0;
-      if ((status & 0xF0) == 0x90 && f[pos + 1] > 0)
-        out.emplace_back(time * store::kTicksPerQuarter / division, f[pos]);
-      pos += one ? 1 : 2;
-    }
+    chunk_note_ons(f, pos + 8, std::min(end, f.size()), out);
     pos = end;
   }
+  const uint32_t division = uint32_t(f[12] << 8 | f[13]);
+  for (auto& on : out) on.first = on.first * store::kTicksPerQuarter / division;
   return out;
 }
 
