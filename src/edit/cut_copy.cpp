@@ -183,9 +183,9 @@ int put_nodes(const copy_buf_node*& node, uint32_t at, int track, bool per_sourc
 // made. An empty track is created here in every mode, so that Undo knows
 // to remove it again. `merge` becomes true in merge mode and when the
 // track's data ends before the paste time (inserting there is merging);
-// otherwise insert opens a hole of the buffer's length and replace clears
-// the range the buffer covers.
-bool prepare_track(int track, uint32_t at, int mode, bool& merge) {
+// otherwise insert opens a hole of `hole` ticks and replace clears the
+// range the buffer covers.
+bool prepare_track(int track, uint32_t at, int mode, uint32_t hole, bool& merge) {
   if (!sd.tracks[track].start_td) {
     if (store::create_new_track(track) != 0) return false;
     undo_delete_track_num[track] = 1;
@@ -199,9 +199,8 @@ bool prepare_track(int track, uint32_t at, int mode, bool& merge) {
   if (mode == kPasteReplace) {
     uint64_t last = uint64_t(at) + buffer_time_length;
     store::delete_block_in_track(at, uint32_t(std::min<uint64_t>(last, UINT32_MAX)), track);
-  } else if (buffer_time_length) {
-    store::slide_a_track(int32_t(std::min<uint32_t>(buffer_time_length, INT32_MAX)), at, UINT32_MAX,
-                         track);
+  } else if (hole) {
+    store::slide_a_track(int32_t(std::min<uint32_t>(hole, INT32_MAX)), at, UINT32_MAX, track);
   }
   return true;
 }
@@ -332,7 +331,7 @@ int cut_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low_
   return failed ? -1 : 1;
 }
 
-int paste_to_original_tracks(uint32_t at, int mode) {
+int paste_to_original_tracks(uint32_t at, int mode, uint32_t hole) {
   if (!c_buf_start_ptr) {
     ui::msg_no_buffer_data();
     return -1;
@@ -347,7 +346,7 @@ int paste_to_original_tracks(uint32_t at, int mode) {
     }
     if (prepared[track]) continue;
     prepared[track] = true;
-    if (!prepare_track(track, at, mode, merge[track])) return -1;
+    if (!prepare_track(track, at, mode, hole, merge[track])) return -1;
   }
   const copy_buf_node* node = c_buf_start_ptr;
   int track = -1;
@@ -363,7 +362,7 @@ int paste_to_original_tracks(uint32_t at, int mode) {
   return 0;
 }
 
-int paste_to_one_track(uint32_t at, int mode, int track) {
+int paste_to_one_track(uint32_t at, int mode, int track, uint32_t hole) {
   if (!valid_target(track)) {
     store::report.msg_general_err(kModule, __LINE__);
     return -1;
@@ -373,7 +372,7 @@ int paste_to_one_track(uint32_t at, int mode, int track) {
     return -1;
   }
   bool merge = false;
-  if (!prepare_track(track, at, mode, merge)) return -1;
+  if (!prepare_track(track, at, mode, hole, merge)) return -1;
   event_rec* place = first_at_or_after(track, at);
   const copy_buf_node* node = c_buf_start_ptr;
   while (node)
@@ -389,6 +388,8 @@ int paste_data(uint32_t at, int repetitions, int align, int type, int mode) {
     store::testall("Paste_data", kModule, 323);
     return 0;
   }
+  // The step is also the hole an insert opens: aligned on measures, whole
+  // measures, so that what follows the paste stays on its beats.
   uint32_t step = buffer_time_length;
   if (align && store::tpm) {
     step = (buffer_time_length / store::tpm + 1) * store::tpm;
@@ -416,8 +417,8 @@ int paste_data(uint32_t at, int repetitions, int align, int type, int mode) {
       store::report.beep_it();  // past the last time a song can hold
       return -1;
     }
-    int done = type == kPasteCurrent ? paste_to_one_track(at, mode, store::current_track)
-                                     : paste_to_original_tracks(at, mode);
+    int done = type == kPasteCurrent ? paste_to_one_track(at, mode, store::current_track, step)
+                                     : paste_to_original_tracks(at, mode, step);
     if (done == -1) return -1;
     at += step;
   }

@@ -54,9 +54,11 @@ int cut_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low_
 // or kPasteReplace. 1 when every repetition went in, 0 when refused before
 // anything changed, -1 when a repetition stopped (message shown).
 int paste_data(uint32_t at, int repetitions, int align, int type, int mode);
-// One repetition. 0 when done, -1 when it stopped (message shown).
-int paste_to_original_tracks(uint32_t at, int mode);
-int paste_to_one_track(uint32_t at, int mode, int track);
+// One repetition. In insert mode the records from `at` on move `hole`
+// ticks later to make room. 0 when done, -1 when it stopped (message
+// shown).
+int paste_to_original_tracks(uint32_t at, int mode, uint32_t hole);
+int paste_to_one_track(uint32_t at, int mode, int track, uint32_t hole);
 void clear_copy_buffer();
 
 // For the status area's copy-buffer field.

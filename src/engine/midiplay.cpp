@@ -319,6 +319,8 @@ int play_track(int font, int kind) {
     while (!stopped && !check_beat_efw()) stopped = !check_for_stop(font);
     if (stopped) {
       doing_lead_in.store(0, rlx);
+      // The take never began: none of its time has passed at the stop.
+      reset_record_counter();
       shut_down_play(1, kind);
       return 1;
     }

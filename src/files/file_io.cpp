@@ -124,10 +124,46 @@ void copy_text(char* target, size_t max, const uint8_t* data, uint32_t length) {
   target[n] = 0;
 }
 
+// Tempo, meter and key are the song's as it starts: of each, the event with
+// the earliest time counts, and of several at that time the last read. A
+// closing ritardando or a key change near the end does not become the
+// whole song's.
+struct song_start_setting {
+  uint32_t at = 0xFFFFFFFF;  // file time of the event taken (times saturate there)
+  // Whether an event at `units` replaces what was taken so far.
+  bool wins(uint32_t units) {
+    if (units > at) return false;
+    at = units;
+    return true;
+  }
+};
+song_start_setting tempo_set, meter_set, key_set;
+
 bool valid_meter(int num, int den) {
   for (int i = 0; i < store::sizeof_time_sig_table; ++i)
     if (store::time_sig_num_table[i] == num && store::time_sig_den_table[i] == den) return true;
   return false;
+}
+
+// Tempo (0x51), meter (0x58) and key (0x59) events at file time `units`.
+void song_setting(uint8_t type, const uint8_t* data, uint32_t length, uint32_t units) {
+  if (type == 0x51 && length >= 3 && tempo_set.wins(units)) {
+    uint32_t us = uint32_t(data[0]) << 16 | uint32_t(data[1]) << 8 | data[2];
+    uint32_t bpm = us ? 60000000u / us : 240;
+    sd.tempo = int16_t(bpm < 8 ? 8 : bpm > 240 ? 240 : bpm);
+  } else if (type == 0x58 && length >= 3 && meter_set.wins(units)) {
+    int num = data[0];
+    int den = data[1] <= 14 ? 1 << data[1] : 0;
+    if (!valid_meter(num, den)) num = den = 4;
+    sd.numerator = int16_t(num);
+    sd.denominator = int16_t(den);
+    sd.clocks_per_click = data[2];
+  } else if (type == 0x59 && length >= 1) {
+    // Sharps (above 0) or flats (below); keys beyond seven have no name to
+    // show and do not count.
+    const int sf = data[0] < 0x80 ? data[0] : data[0] - 256;
+    if (sf >= -7 && sf <= 7 && key_set.wins(units)) sd.key_sig = int16_t(sf);
+  }
 }
 
 int meta_event(uint8_t type, const uint8_t* data, uint32_t length, uint32_t before, uint32_t units,
@@ -146,26 +182,9 @@ int meta_event(uint8_t type, const uint8_t* data, uint32_t length, uint32_t befo
       out = event_rec{to_ticks(units), 0, store::kEndOfTrack, 0xFF, 0xFF};
       return 1;
     case 0x51:
-      if (length >= 3) {
-        uint32_t us = uint32_t(data[0]) << 16 | uint32_t(data[1]) << 8 | data[2];
-        uint32_t bpm = us ? 60000000u / us : 240;
-        sd.tempo = int16_t(bpm < 8 ? 8 : bpm > 240 ? 240 : bpm);
-      }
-      return 0;
     case 0x58:
-      if (length >= 3) {
-        int num = data[0];
-        int den = data[1] <= 14 ? 1 << data[1] : 0;
-        if (!valid_meter(num, den)) num = den = 4;
-        sd.numerator = int16_t(num);
-        sd.denominator = int16_t(den);
-        sd.clocks_per_click = data[2];
-      }
-      return 0;
     case 0x59:
-      // Keys beyond seven sharps or flats have no name to show.
-      if (length >= 1 && int8_t(data[0]) >= -7 && int8_t(data[0]) <= 7)
-        sd.key_sig = int8_t(data[0]);
+      song_setting(type, data, length, units);
       return 0;
     default:
       return 0;
@@ -305,6 +324,7 @@ int rd_smf_file(smf_file* f, const char* path) {
   }
   std::memset(pending_head, 0, sizeof pending_head);
   pending_count = 0;
+  tempo_set = meter_set = key_set = song_start_setting{};
   uint64_t total = 0;
   const uint64_t limit = store::data_array_size;
   event_rec* const end = store::data_end;

@@ -56,6 +56,9 @@ uint16_t rec_data_left = 0;
 
 // Conversion.
 uint32_t rec_read_pos = 0;
+// Ticks from the take's last entry to the stop: a note still held then
+// ends there.
+uint32_t take_tail = 0;
 
 int data_bytes(uint8_t status) {
   uint8_t kind = status & 0xF0;
@@ -204,6 +207,7 @@ int allocate_recbuff() {
   recbuff_size = size;
   recbuff_ptr = 0;
   tracksize = 0;
+  take_tail = 0;
   recbuff_full_flag.store(0, rlx);
   return 0;
 }
@@ -251,9 +255,13 @@ uint32_t num_bytes_recorded() {
 void close_take() {
   if (!recbuff) return;
   if (recbuff_full_flag.load(std::memory_order_acquire)) {
+    // The take ended where the buffer closed: what was still held ends with
+    // its last entry.
+    take_tail = 0;
     tracksize = recbuff_ptr - 1;  // its closing 0xFC is written
     return;
   }
+  take_tail = engine::get_record_counter();
   tracksize = recbuff_ptr;
   recbuff[recbuff_ptr++] = 0x00;
   recbuff[recbuff_ptr++] = 0xFC;
@@ -328,23 +336,25 @@ int get_recorded_event(uint32_t* time) {
   store::td = store::event_rec{*time, 0, status, d1, d2};
   if (status == 0xFC) return -1;
   if (kind == 0x90) {
-    // The duration: the time to this note's release, scanned ahead.
-    uint32_t pos = rec_read_pos, sum = 0, dl;
+    // The duration: the time to this note's release, scanned ahead; a note
+    // still held at the stop lasts up to the stop.
+    uint32_t pos = rec_read_pos, dl;
+    uint64_t sum = 0;
     uint8_t s, a, v;
-    uint16_t duration = 1;
     for (;;) {
       read_next_rec_event(&pos, &dl, &s, &a, &v);
       sum += dl;
-      if (s == 0xFC) break;
-      if (s == 0xF8) continue;
-      if ((s & 0x0F) == (status & 0x0F) && a == d1 &&
-          ((s & 0xF0) == 0x80 || ((s & 0xF0) == 0x90 && v == 0))) {
-        // A note held longer than a duration can say keeps the longest.
-        duration = sum > 0xFFFF ? uint16_t(0xFFFF) : sum ? uint16_t(sum) : uint16_t(1);
+      if (s == 0xFC) {
+        sum += take_tail;
         break;
       }
+      if (s == 0xF8) continue;
+      if ((s & 0x0F) == (status & 0x0F) && a == d1 &&
+          ((s & 0xF0) == 0x80 || ((s & 0xF0) == 0x90 && v == 0)))
+        break;
     }
-    store::td.duration = duration;
+    // A note held longer than a duration can say keeps the longest.
+    store::td.duration = sum > 0xFFFF ? uint16_t(0xFFFF) : sum ? uint16_t(sum) : uint16_t(1);
   }
   return 1;
 }
@@ -364,6 +374,65 @@ void do_filter() {
   chan_after_filter.store(ui::filter_chan_aft ? 1 : 0, rlx);
   pitch_bend_filter.store(ui::filter_pitch_bend ? 1 : 0, rlx);
 }
+
+namespace {
+
+// Puts a take's events into a track as they were played. Each goes before
+// the first old record not earlier than it, as a merge puts a single
+// record, but after the events of its own time merged before it: a program
+// change or pedal played just before a note still comes first, and a chord
+// keeps the order of its notes. The events come in time order, so the
+// search goes on from the last one put in; one out of order starts again
+// from the track's start.
+class take_merge {
+ public:
+  explicit take_merge(int track) : track_(track) {}
+
+  int add(const store::event_rec& r) {
+    const store::track_rec& t = store::sd.tracks[track_];
+    if (!t.start_td && store::create_new_track(track_) != 0) return -1;
+    if (r.time < last_time_) next_ = 0;
+    store::event_rec* p = t.start_td + next_;
+    while (p != t.end_td && p->time < r.time) ++p;
+    const uint32_t index = uint32_t(p - t.start_td);
+    if (store::insert_event(p, &r, track_) != 0) return -1;
+    next_ = index + 1;
+    last_time_ = r.time;
+    return 0;
+  }
+
+ private:
+  int track_;
+  uint32_t next_ = 0;
+  uint32_t last_time_ = 0;
+};
+
+// The recorded events, then the mixer's moves, into `track`; a failed
+// insertion ends each part.
+void merge_take(int track) {
+  uint32_t time = engine::rec_start_time;
+  rec_read_pos = 0;
+  take_merge played(track);
+  for (;;) {
+    int r = get_recorded_event(&time);
+    if (r < 0) break;
+    if (r == 0) continue;
+    if (played.add(store::td) != 0) {
+      store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 430);
+      break;
+    }
+  }
+  take_merge moves(track);
+  for (uint32_t i = 0; slider_events && i < slider_array_size; ++i) {
+    if (slider_events[i].time == kUnusedSlot) break;
+    if (moves.add(slider_events[i]) != 0) {
+      store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 440);
+      break;
+    }
+  }
+}
+
+}  // namespace
 
 int convert_rec_to_track(int track) {
   using store::sd;
@@ -390,24 +459,7 @@ int convert_rec_to_track(int track) {
     store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 414);
     return -1;
   }
-  uint32_t time = engine::rec_start_time;
-  rec_read_pos = 0;
-  for (;;) {
-    int r = get_recorded_event(&time);
-    if (r < 0) break;
-    if (r == 0) continue;
-    if (store::merge_event(&store::td, track) != 0) {
-      store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 430);
-      break;
-    }
-  }
-  for (uint32_t i = 0; slider_events && i < slider_array_size; ++i) {
-    if (slider_events[i].time == kUnusedSlot) break;
-    if (store::merge_event(&slider_events[i], track) != 0) {
-      store::debug_check_song_struct("convert_rec_to_track", "REC_BYTE", 440);
-      break;
-    }
-  }
+  merge_take(track);
   sd.tracks[track].current_mark = 1;
   store::find_highest_time();
   store::report.show_used();

@@ -2,9 +2,15 @@
 // leaves, the three paste modes into the original tracks and into the
 // current track, repetitions, Undo after each, the refusals and their
 // message boxes, and the three dialogs.
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <utility>
 
 #include "edit/cut_copy.h"
+#include "files/file_io.h"
 #include "support/edit_fixture.h"
 #include "ui/messages.h"
 
@@ -44,6 +50,48 @@ std::string run_of(int track) {
   const store::track_rec& t = sd.tracks[track];
   if (!t.start_td) return "";
   return std::string(reinterpret_cast<const char*>(t.start_td), t.num_events * sizeof(event_rec));
+}
+
+// The note-ons of one track chunk's events, f[pos, end), times in the
+// file's units.
+void chunk_note_ons(const std::vector<uint8_t>& f, size_t pos, size_t end,
+                    std::vector<std::pair<uint32_t, int>>& out) {
+  auto vlq = [&] {
+    uint32_t v = 0;
+    while (pos < end && f[pos] & 0x80) v = v << 7 | (f[pos++] & 0x7F);
+    return pos < end ? v << 7 | f[pos++] : v;
+  };
+  uint32_t time = 0;
+  uint8_t status = 0;
+  while (pos < end) {
+    time += vlq();
+    if (f[pos] == 0xFF || f[pos] == 0xF0 || f[pos] == 0xF7) {  // meta, system exclusive
+      pos += f[pos] == 0xFF ? 2 : 1;
+      pos += vlq();
+      continue;
+    }
+    if (f[pos] & 0x80) status = f[pos++];
+    if ((status & 0xF0) == 0x90 && f[pos + 1] > 0) out.emplace_back(time, f[pos]);
+    pos += (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+  }
+}
+
+// The note-ons of a saved Standard MIDI File, as (time in ticks, key), in
+// the order of the file's tracks.
+std::vector<std::pair<uint32_t, int>> note_ons_in(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<std::pair<uint32_t, int>> out;
+  if (f.size() < 14 || !(f[12] | f[13])) return out;
+  for (size_t pos = 14; pos + 8 <= f.size();) {
+    size_t end =
+        pos + 8 + (size_t(f[pos + 4]) << 24 | f[pos + 5] << 16 | f[pos + 6] << 8 | f[pos + 7]);
+    chunk_note_ons(f, pos + 8, std::min(end, f.size()), out);
+    pos = end;
+  }
+  const uint32_t division = uint32_t(f[12] << 8 | f[13]);
+  for (auto& on : out) on.first = on.first * store::kTicksPerQuarter / division;
+  return out;
 }
 
 int blocks_left = 0;
@@ -309,6 +357,67 @@ TEST_F(CutCopyTest, RepetitionsStepByTheBufferOrByWholeMeasures) {
     EXPECT_EQ(paste_data(c.at, c.reps, c.align, kPasteCurrent, kPasteMerge), 1);
     EXPECT_EQ(times_of(7), c.want);
   }
+}
+
+// Measures 1 to 4 marked in the measure map (the last on its second beat
+// holds a note), copied, and pasted in insert mode at measure 20 with the
+// dialog's choices, then saved. Aligned on measures, each repetition opens
+// the whole measures it steps by and every later downbeat stays one;
+// without it the hole is as long as the buffer.
+TEST_F(CutCopyTest, AnAlignedInsertKeepsTheRestOfTheSongOnItsBeats) {
+  constexpr uint32_t kMeasure = 480;
+  struct Case {
+    const char* name;
+    int align;
+    const char* reps;
+    uint32_t moved_to;  // where the note that opened measure 20 goes
+  } cases[] = {
+      {"aligned", 1, "1", 23 * kMeasure},
+      {"aligned, twice", 1, "2", 27 * kMeasure},
+      {"not aligned", 0, "1", 19 * kMeasure + 3 * kMeasure + 120},
+  };
+  char dir_template[] = "/tmp/orv_paste_XXXXXX";
+  ASSERT_NE(mkdtemp(dir_template), nullptr);
+  const std::string file = std::string(dir_template) + "/song.mid";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store::init_new_seq();
+    std::vector<event_rec> song;
+    for (uint32_t m = 0; m < 24; ++m) {
+      song.push_back(note(m * kMeasure, 60, uint8_t(40 + m)));
+      if (m == 3) song.push_back(note(m * kMeasure + 120, 60, 30));
+    }
+    fill(1, song);
+    store::current_track = 1;
+    mark({});
+    store::from_time = 0;
+    store::thru_time = 4 * kMeasure - 1;
+    then_key(kEnter);
+    do_copy();
+    ASSERT_EQ(num_copy_buf_events, 5u);
+
+    store::now_time = 19 * kMeasure;
+    ui::paste_align = c.align;
+    std::strcpy(ui::paste_reps, c.reps);
+    then_key(kEnter);
+    do_paste();
+    std::remove(file.c_str());
+    ASSERT_EQ(files::do_save_as(file.c_str()), 1);
+
+    auto ons = note_ons_in(file);
+    const int reps = std::atoi(c.reps);
+    EXPECT_EQ(ons.size(), 25u + 5u * unsigned(reps));
+    for (auto [time, key] : ons) {
+      if (key == 59) {
+        EXPECT_EQ(time, c.moved_to);
+      }
+      if (c.align && key != 30) {
+        EXPECT_EQ(time % kMeasure, 0u) << "key " << key;
+      }
+    }
+  }
+  std::remove(file.c_str());
+  std::remove(dir_template);
 }
 
 TEST_F(CutCopyTest, RefusedPastesLeaveTheSongAsItWas) {

@@ -183,16 +183,58 @@ TEST_F(SmfReadTest, TempoMeterAndKeyAreSongWide) {
     EXPECT_EQ(sd.denominator, m.den);
     EXPECT_EQ(sd.clocks_per_click, m.cc);  // kept even when the meter is not
   }
-  // The last of each anywhere in the file wins; they make no records.
+  // The earliest of each wins, wherever it lies; they make no records.
   bytes t1 = cat({meta(0, 0x51, {0x07, 0xA1, 0x20}), meta(0, 0x59, {0xFD, 0}), eot()});
   bytes t2 =
       cat({ev(0, {0xC0, 5}), meta(10, 0x51, {0x0F, 0x42, 0x40}), meta(0, 0x59, {0x02, 1}), eot()});
   ASSERT_EQ(load_bytes(path("w.mid"), cat({header(1, 2, 96), chunk(t1), chunk(t2)})), 1);
-  EXPECT_EQ(sd.tempo, 60);
-  EXPECT_EQ(sd.key_sig, 2);
+  EXPECT_EQ(sd.tempo, 120);
+  EXPECT_EQ(sd.key_sig, -3);
   EXPECT_EQ(records_of(1).size(), 2u);
   EXPECT_EQ(records_of(0).size(), 1u);
   expect_consistent();
+}
+
+// The song takes the tempo, meter and key in effect at its start: of each,
+// the earliest event wherever it lies; of several at that time, the last
+// one read (tracks are read in order).
+TEST_F(SmfReadTest, TempoMeterAndKeyAreThoseTheSongStartsWith) {
+  auto tempo = [](uint32_t delta, uint32_t us) {
+    return meta(delta, 0x51, {uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)});
+  };
+  auto key = [](uint32_t delta, int sf) { return meta(delta, 0x59, {uint8_t(sf), 0}); };
+  auto meter = [](uint32_t delta, uint8_t nn, uint8_t dd) {
+    return meta(delta, 0x58, {nn, dd, 24, 8});
+  };
+  struct Case {
+    const char* name;
+    bytes conductor, track;
+    int tempo, key, num, den;
+  } cases[] = {
+      {"a closing ritardando and a late key change",
+       cat({tempo(0, 600000), key(0, -3), meter(0, 3, 2), tempo(960, 1200000), key(0, 4),
+            meter(0, 6, 3), eot()}),
+       cat({ev(0, {0x90, 60, 64}), ev(96, {0x80, 60, 0}), eot()}), 100, -3, 3, 4},
+      {"a later track with earlier events",
+       cat({tempo(96, 600000), key(0, -3), meter(0, 3, 2), eot()}),
+       cat({tempo(0, 1000000), key(0, 2), meter(0, 6, 3), eot()}), 60, 2, 6, 8},
+      {"at the same time the last read wins, in a track and across tracks",
+       cat({tempo(10, 600000), tempo(0, 500000), key(10, -3), key(0, 1), meter(10, 2, 2),
+            meter(0, 7, 2), eot()}),
+       cat({tempo(10, 1000000), key(10, 5), eot()}), 60, 5, 7, 4},
+      // A key beyond seven sharps or flats is no key: it does not count.
+      {"a key that cannot be shown", cat({key(0, 9), key(5, -2), eot()}), cat({eot()}), 100, -2, 4,
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(
+        load_bytes(path("s.mid"), cat({header(1, 2, 96), chunk(c.conductor), chunk(c.track)})), 1);
+    EXPECT_EQ(sd.tempo, c.tempo);
+    EXPECT_EQ(sd.key_sig, c.key);
+    EXPECT_EQ(sd.numerator, c.num);
+    EXPECT_EQ(sd.denominator, c.den);
+  }
 }
 
 TEST_F(SmfReadTest, NamesAndTitle) {

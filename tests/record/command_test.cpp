@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -142,6 +143,60 @@ TEST_F(Destination, ATrackHoldingEventsAsksWhereTheTakeGoes) {
       EXPECT_EQ(taken->duration, 50);
       EXPECT_EQ(store::sd.tracks[c.result].current_mark, 1);
     }
+  }
+}
+
+// A take goes in as it was played: what comes before a note in one tick
+// (program change, pedal, bend) stays before it, a chord keeps its order,
+// and so do mixer moves of one time. Merged into a track, the take's
+// events go before old records of their time, as any new record does.
+TEST_F(Destination, ATakeKeepsTheOrderItWasPlayedIn) {
+  auto shown = [](int track) {
+    std::vector<std::string> out;
+    for (const store::event_rec& e : events_of(track)) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%u:%02X:%d", unsigned(e.time), e.status, e.data1);
+      out.push_back(text);
+    }
+    return out;
+  };
+  // The mixer's moves join after the played events, each before the
+  // records already there at its time.
+  const std::vector<std::string> take = {"10:C0:5",  "10:B0:64", "10:E0:0",  "10:90:48", "10:90:55",
+                                         "10:90:60", "35:B0:10", "35:B0:10", "35:B0:64", "35:B0:7"};
+  for (bool merge : {false, true}) {
+    SCOPED_TRACE(merge ? "merged" : "into an empty track");
+    store::init_new_seq();
+    if (merge) fill_track(1, {{5, 50}, {10, 52}, {35, 53}});
+    ASSERT_EQ(record::allocate_recbuff(), 0);
+    ASSERT_EQ(record::allocate_slider_array(), 0);
+    engine::reset_record_counter();
+    ticks(10);
+    in({0xC0, 0x05, 0xB0, 0x40, 0x7F, 0xE0, 0x00, 0x50, 0x90, 0x30, 0x40, 0x37, 0x40, 0x3C, 0x40});
+    ticks(25);
+    in({0x80, 0x30, 0x00, 0x37, 0x00, 0x3C, 0x00, 0xB0, 0x40, 0x00, 0x07, 0x64});
+    store::now_time = 35;
+    engine::get_main_time();
+    record::record_slider_event(0xB0, 10, 20);
+    record::record_slider_event(0xB0, 10, 90);
+    record::close_take();
+    engine::rec_start_time = 0;
+    if (merge) {
+      then([] { click_item(ui::rec_choices_struct[2]); });
+      then_key(kEnter);
+    }
+    ASSERT_EQ(record::convert_rec_to_track(1), 1);
+    std::vector<std::string> want = take;
+    if (merge) {
+      want.insert(want.begin(), "5:90:50");
+      want.insert(want.begin() + 7, "10:90:52");
+      want.push_back("35:90:53");
+    }
+    EXPECT_EQ(shown(1), want);
+    auto e = events_of(1);
+    EXPECT_EQ(e[merge ? 8 : 6].data2, 20);  // the mixer's moves in their order
+    EXPECT_EQ(e[merge ? 9 : 7].data2, 90);
+    record::free_slider_array();
   }
 }
 
@@ -281,6 +336,31 @@ TEST_F(RecordByHand, ACountInOfOneMeasureAndWhatIsPlayedIntoIt) {
   EXPECT_EQ(record::slider_events, nullptr);
 }
 
+// A chord still held when Stop is pressed ends at the stop; a note of it
+// let go before ends where it was let go.
+TEST_F(RecordByHand, NotesHeldAtTheStopEndThere) {
+  then_key(kEnter);  // keep the take
+  start();
+  count_in();
+  tick_to(499);
+  tick({0x90, 0x30, 0x40, 0x37, 0x40, 0x3C, 0x40});  // 20 ticks into the take
+  tick_to(549);
+  tick({0x80, 0x37, 0x00});
+  tick_to(600);
+  stop_and_wait();
+
+  auto t = events_of(1);
+  ASSERT_EQ(t.size(), 3u);
+  const int keys[] = {0x30, 0x37, 0x3C};
+  const int durations[] = {100, 50, 100};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(t[i].time, 20u);
+    EXPECT_EQ(t[i].data1, keys[i]);
+    EXPECT_EQ(t[i].duration, durations[i]);
+  }
+}
+
 // Stopped during the count-in: with nothing played there is no take to
 // ask about; a note played into it is a take at the start.
 TEST_F(RecordByHand, StoppedDuringTheCountIn) {
@@ -404,9 +484,9 @@ TEST_F(Recording, ATakePlayedInOverASerialLine) {
 
   auto t = events_of(1);
   ASSERT_EQ(t.size(), 3u);
-  // Both notes may have come in the same tick, and merging puts the later
-  // of a time first.
+  // Both notes may have come in the same tick: they keep the order played.
   EXPECT_EQ(t[0].data1 + t[1].data1, 0x3C + 0x3E);
+  EXPECT_EQ(t[0].data1, 0x3C);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(t[i].status, 0x90);
     EXPECT_EQ(t[i].data2, 0x40);

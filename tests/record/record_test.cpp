@@ -48,11 +48,11 @@ TEST_F(Recording, TimeStampsAndDurationsComeBack) {
   EXPECT_EQ(t[0].duration, 250);
   EXPECT_EQ(t[1].time, 720u);
   EXPECT_EQ(t[1].duration, 17);
-  // Merging puts a later event of the same time before the earlier one.
-  EXPECT_EQ(t[2].status, 0xC2);
-  EXPECT_EQ(t[2].data1, 5);
-  EXPECT_EQ(t[3].time, 1337u);
-  EXPECT_EQ(t[3].duration, 1);
+  // The take keeps the order in which events of one time were played.
+  EXPECT_EQ(t[2].time, 1337u);
+  EXPECT_EQ(t[2].duration, 1);
+  EXPECT_EQ(t[3].status, 0xC2);
+  EXPECT_EQ(t[3].data1, 5);
   EXPECT_EQ(store::sd.tracks[1].current_mark, 1);
 }
 
@@ -82,6 +82,41 @@ TEST_F(Recording, PausesOfAnyLengthComeBack) {
     EXPECT_EQ(t[0].time, 960u);
     EXPECT_EQ(t[0].duration, c.duration);
     EXPECT_EQ(t[1].time, 960 + 2 * c.gap);
+  }
+}
+
+// A note still held at the stop lasts up to the stop, as long as a
+// duration can say; one held when the buffer closed ends with the take's
+// last entry, where the take ended.
+TEST_F(Recording, NotesHeldAtTheStopEndThere) {
+  struct {
+    const char* name;
+    int to_stop;
+    bool full;
+    uint16_t duration;
+  } cases[] = {
+      {"stopped right after the last entry", 0, false, 30},
+      {"stopped later", 45, false, 75},
+      {"held past what a duration holds", 70000, false, 0xFFFF},
+      {"the buffer closed", 45, true, 30},
+  };
+  for (auto c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(record::allocate_recbuff(), 0);
+    engine::reset_record_counter();
+    store::init_new_seq();
+    in({0x90, 0x3C, 0x40});
+    ticks(30);
+    in({0xC0, 0x01});
+    if (c.full) {
+      record::recbuff_size = 40;
+      while (!record::recbuff_full_flag.load()) in({0xC0, 0x01});
+    }
+    ticks(c.to_stop);
+    auto t = take();
+    ASSERT_GE(t.size(), 2u);
+    EXPECT_EQ(t[0].status, 0x90);
+    EXPECT_EQ(t[0].duration, c.duration);
   }
 }
 
