@@ -111,6 +111,12 @@ struct Model {
   }
 };
 
+// The controllers of the lower half, and notes on channel 2: runs of
+// records to delete next to records that stay.
+bool picked(const event_rec& r) {
+  return ((r.status & 0xF0) == 0xB0 && r.data1 < 64) || r.status == 0x91;
+}
+
 class ModelTest : public StoreTest, public ::testing::WithParamInterface<unsigned> {
  protected:
   ModelTest() : StoreTest(64) {}
@@ -156,7 +162,7 @@ TEST_P(ModelTest, RandomOperationsMatchTheModel) {
   for (int step = 0; step < 3000; ++step) {
     messages.clear();
     m.msgs.clear();
-    int op = pick(0, 12);
+    int op = pick(0, 13);
     std::string what = "step " + std::to_string(step) + " op " + std::to_string(op);
     int t = data_track(m);
     switch (op) {
@@ -255,6 +261,14 @@ TEST_P(ModelTest, RandomOperationsMatchTheModel) {
         size_t count = size_t(pick(1, int(n - at)));
         m.recs[t].erase(m.recs[t].begin() + long(at), m.recs[t].begin() + long(at + count));
         delete_events(sd.tracks[t].start_td + at, uint32_t(count), t);
+        break;
+      }
+      case 13: {  // bulk delete by a rule; the end time stays
+        if (!t) break;
+        auto& v = m.recs[t];
+        size_t before = v.size();
+        std::erase_if(v, picked);
+        ASSERT_EQ(delete_matching(t, picked), before - v.size()) << what;
         break;
       }
     }
