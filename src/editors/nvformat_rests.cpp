@@ -15,6 +15,7 @@
 #include "editors/nvformat.h"
 #include "engine/sequart.h"
 #include "store/bufmove.h"
+#include "store/debug.h"
 #include "store/song.h"
 #include "toolkit/menus.h"
 #include "ui/dialogs.h"
@@ -229,6 +230,7 @@ void guess_rests() {
       full = store::merge_events(rests.data(), uint32_t(rests.size()), store::current_track) == -1;
   }
   store::find_highest_time();
+  store::testall("guess_rests", kModule, __LINE__);
   ui::clear_message();
   engine::show_used();
   if (full) {

@@ -71,8 +71,7 @@ class RestsTest : public edit_test::EditTest {
   static std::vector<event_rec> others_of(int track) {
     std::vector<event_rec> out;
     for (const event_rec& r : records_of(track))
-      if (!((r.status & 0xF0) == 0xB0 && r.data1 == kRestMark && r.duration == 0))
-        out.push_back(r);
+      if (!((r.status & 0xF0) == 0xB0 && r.data1 == kRestMark && r.duration == 0)) out.push_back(r);
     return out;
   }
   static bool same_records(const std::vector<event_rec>& a, const std::vector<event_rec>& b) {
@@ -185,15 +184,17 @@ TEST_F(RestsTest, RestValuesForAGap) {
     int num, den, position, count;
     std::vector<int16_t> codes;
   } cases[] = {
-      {4, 4, 1, 16, {0}},          {4, 4, 1, 12, {2, 2, 2}},    {4, 4, 2, 3, {4, 3}},
-      {4, 4, 3, 6, {3, 2}},        {4, 4, 4, 2, {4, 4}},        {4, 4, 1, 3, {3, 4}},
-      {4, 4, 1, 0, {}},            {3, 4, 1, 12, {0}},          {2, 2, 5, 8, {2, 2}},
-      {2, 2, 3, 6, {3, 2}},        {6, 8, 1, 6, {2, 3}},        {6, 8, 2, 3, {4, 3}},
-      {24, 16, 1, 7, {2, 3, 4}},   {7, 4, 2, 27, {4, 3, 2, 2, 2, 2, 2, 2}},
+      {4, 4, 1, 16, {0}},        {4, 4, 1, 12, {2, 2, 2}},
+      {4, 4, 2, 3, {4, 3}},      {4, 4, 3, 6, {3, 2}},
+      {4, 4, 4, 2, {4, 4}},      {4, 4, 1, 3, {3, 4}},
+      {4, 4, 1, 0, {}},          {3, 4, 1, 12, {0}},
+      {2, 2, 5, 8, {2, 2}},      {2, 2, 3, 6, {3, 2}},
+      {6, 8, 1, 6, {2, 3}},      {6, 8, 2, 3, {4, 3}},
+      {24, 16, 1, 7, {2, 3, 4}}, {7, 4, 2, 27, {4, 3, 2, 2, 2, 2, 2, 2}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.num << "/" << c.den << " at " << c.position << " for "
-                                    << c.count);
+    SCOPED_TRACE(testing::Message()
+                 << c.num << "/" << c.den << " at " << c.position << " for " << c.count);
     meter(c.num, c.den);
     draw_note_view();
     const int n = get_rest_value(c.position, c.count);
@@ -270,8 +271,8 @@ TEST_F(RestsTest, AStaffTooFullForAMeasureEndsTheGuessThere) {
   const std::string before = song_bytes();
   guess_rests();
   EXPECT_EQ(ran_dry(), 1) << "the general error box";
-  EXPECT_EQ(rests_of(1),
-            (std::vector<rest>{{120, 2, 71, 0}, {240, 0, 53, 0}, {240, 2, 71, 0}, {360, 2, 71, 0}}));
+  EXPECT_EQ(rests_of(1), (std::vector<rest>{
+                             {120, 2, 71, 0}, {240, 0, 53, 0}, {240, 2, 71, 0}, {360, 2, 71, 0}}));
   edit::undo();
   EXPECT_EQ(song_bytes(), before);
 
@@ -377,9 +378,8 @@ class RestsModelTest : public RestsTest {
       }
     }
     // Mostly in time order; chords are notes of one time.
-    if (pick(0, 3)) std::stable_sort(recs.begin(), recs.end(), [](auto& a, auto& b) {
-        return a.time < b.time;
-      });
+    if (pick(0, 3))
+      std::stable_sort(recs.begin(), recs.end(), [](auto& a, auto& b) { return a.time < b.time; });
     return recs;
   }
 
