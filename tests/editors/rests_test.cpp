@@ -358,10 +358,13 @@ class RestsModelTest : public RestsTest {
   int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); }
 
   std::vector<event_rec> random_track() {
-    std::vector<event_rec> recs(size_t(pick(0, 160)));
-    const int span = pick(1, 10) * 480;
+    // Now and then a crowded second measure, with a staff too full to
+    // guess.
+    const bool crowded = pick(0, 5) == 0;
+    std::vector<event_rec> recs(size_t(crowded ? 260 : pick(0, 160)));
+    const int span = crowded ? 1439 : pick(1, 20) * 480;
     for (event_rec& r : recs) {
-      const auto time = uint32_t(pick(0, span));
+      const auto time = uint32_t(crowded && pick(0, 3) ? pick(480, 959) : pick(0, span));
       switch (pick(0, 9)) {
         case 0:
           r = entered_rest(time, pick(0, 4), uint8_t(pick(50, 74)));
@@ -373,7 +376,7 @@ class RestsModelTest : public RestsTest {
           r = storetest::ctl(time, uint8_t(pick(0, 127)));
           break;
         default:
-          r = note(time, uint16_t(pick(0, 9) ? pick(0, 700) : pick(0, 3000)),
+          r = note(time, uint16_t(pick(0, 9) ? pick(0, 300) : pick(0, 3000)),
                    uint8_t(pick(15, 115)));
       }
     }
@@ -399,30 +402,38 @@ class RestsModelTest : public RestsTest {
     event_rec* scan = t.start_td;
     for (int m = 0; scan != t.end_td; ++m) {
       const int filled = fill_measure_data(&scan, m);
-      if (filled == -1) break;
-      for (int staff = 0; staff < 2; ++staff) {
-        int p = 1;
-        for (const m_rec* e = staff ? meas_b : meas_t; e->start != kListEnd; ++e) {
-          const int gap = e->start - p;
-          if (gap < 0) continue;
-          const int n = get_rest_value((p - 1) % num_sub_beats + 1, gap);
-          for (int k = 0; k < n; ++k) {
-            const int code = rest_list[k];
-            const uint32_t time = uint32_t(m) * store::tpm +
-                                  (code == 0 ? store::tpm / 2u : uint32_t(p - 1) * uint32_t(tsix));
-            const uint8_t pitch = staff ? (code ? 52 : 53) : (code ? 71 : 74);
-            const event_rec r{time, 0, uint8_t(0xB0 | code), kRestMark, pitch};
-            event_rec* at = t.start_td;
-            while (at != t.end_td && at->time < time) ++at;
-            if (store::insert_event(at, &r, 1) == -1) return;
-            if (at <= scan) ++scan;
-            p += (code == 0 ? 16 : 16 >> code);
-          }
-          p = e->start + (e->length + 1) / tsix;
-        }
-      }
-      if (filled == 1) break;
+      if (filled == -1 || !insert_staff(meas_t, 0, m, scan) || !insert_staff(meas_b, 1, m, scan) ||
+          filled == 1)
+        return;
     }
+  }
+  // The rests of one staff's measure list; false when the array is full.
+  static bool insert_staff(const m_rec* list, int staff, int m, event_rec*& scan) {
+    int p = 1;
+    for (const m_rec* e = list; e->start != kListEnd; ++e) {
+      const int gap = e->start - p;
+      if (gap < 0) continue;
+      const int n = get_rest_value((p - 1) % num_sub_beats + 1, gap);
+      for (int k = 0; k < n; ++k) {
+        const int code = rest_list[k];
+        const uint32_t time = uint32_t(m) * store::tpm +
+                              (code == 0 ? store::tpm / 2u : uint32_t(p - 1) * uint32_t(tsix));
+        const uint8_t pitch = staff ? (code ? 52 : 53) : (code ? 71 : 74);
+        if (!insert_one(event_rec{time, 0, uint8_t(0xB0 | code), kRestMark, pitch}, scan))
+          return false;
+        p += code == 0 ? 16 : 16 >> code;
+      }
+      p = e->start + (e->length + 1) / tsix;
+    }
+    return true;
+  }
+  static bool insert_one(const event_rec& r, event_rec*& scan) {
+    store::track_rec& t = sd.tracks[1];
+    event_rec* at = t.start_td;
+    while (at != t.end_td && at->time < r.time) ++at;
+    if (store::insert_event(at, &r, 1) == -1) return false;
+    if (at <= scan) ++scan;
+    return true;
   }
 };
 

@@ -137,6 +137,15 @@ class ModelTest : public StoreTest, public ::testing::WithParamInterface<unsigne
     return ts.empty() ? 0 : ts[size_t(pick(0, int(ts.size()) - 1))];
   }
 
+  // The bulk delete by a rule; the end time stays.
+  static void delete_picked(Model& m, int t, const std::string& step) {
+    if (!t) return;
+    auto& v = m.recs[t];
+    size_t before = v.size();
+    std::erase_if(v, picked);
+    EXPECT_EQ(delete_matching(t, picked), before - v.size()) << step;
+  }
+
   void compare(const Model& m, const std::string& step) {
     ASSERT_EQ(messages, m.msgs) << step;
     for (int t = 1; t < kNumTracks; ++t) {
@@ -263,14 +272,9 @@ TEST_P(ModelTest, RandomOperationsMatchTheModel) {
         delete_events(sd.tracks[t].start_td + at, uint32_t(count), t);
         break;
       }
-      case 13: {  // bulk delete by a rule; the end time stays
-        if (!t) break;
-        auto& v = m.recs[t];
-        size_t before = v.size();
-        std::erase_if(v, picked);
-        ASSERT_EQ(delete_matching(t, picked), before - v.size()) << what;
+      case 13:
+        delete_picked(m, t, what);
         break;
-      }
     }
     ASSERT_NO_FATAL_FAILURE(compare(m, what));
   }
