@@ -55,8 +55,9 @@ struct m_rec {
 };
 inline constexpr int16_t kListEnd = 0x7FFF;
 inline constexpr int kMeasureList = 60, kCarryList = 15, kRestList = 20;
-// The measure being guessed, treble (notes 60 and up) and bass, in time
-// order, each closed by the next measure's first sixteenth and kListEnd.
+// The measure being guessed, treble (notes 60 and up) and bass, in the
+// track's order (the highest first among notes that start together), each
+// closed by the next measure's first sixteenth and kListEnd.
 extern m_rec meas_t[kMeasureList], meas_b[kMeasureList];
 // The parts of notes that run past the bar line into the next measure.
 extern m_rec ex_t[kCarryList], ex_b[kCarryList];

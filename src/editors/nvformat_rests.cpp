@@ -50,7 +50,7 @@ int n_t = 0, n_b = 0, n_ex_t = 0, n_ex_b = 0;
 bool is_guessed_rest(const event_rec& r) {
   return nv::is_rest_record(r) && r.duration == 0;
 }
-bool is_guessed_note(const event_rec& r) {
+bool counts_as_note(const event_rec& r) {
   return (r.status & 0xF0) == 0x90 && r.data1 >= 21 && r.data1 <= 108;
 }
 int sub_beats() {
@@ -72,7 +72,7 @@ void close_list(m_rec* list, int n) {
 // the measure is not guessed.
 event_rec* skip_measure(event_rec* p, const event_rec* end, int64_t measure, int64_t length) {
   for (; p != end; ++p)
-    if (is_guessed_note(*p) && round_start_time(p->time) / length > measure) break;
+    if (counts_as_note(*p) && round_start_time(p->time) / length > measure) break;
   return p;
 }
 
@@ -171,7 +171,7 @@ int fill_measure_data(event_rec** scan, int measure) {
   const event_rec* end = nv::current()->end_td;
   event_rec* p = *scan;
   for (; p != end; ++p) {
-    if (!is_guessed_note(*p)) continue;
+    if (!counts_as_note(*p)) continue;
     const int64_t rt = round_start_time(p->time);
     if (rt / length > measure) break;
     const bool treble = p->data1 >= 60;
