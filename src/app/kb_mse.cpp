@@ -14,6 +14,7 @@
 #include "edit/undo.h"
 #include "editors/control.h"
 #include "editors/noteview.h"
+#include "editors/nvformat.h"
 #include "editors/piano.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
@@ -159,6 +160,7 @@ struct wiring {
     menu_commands[43] = engine::do_sync;
     menu_commands[44] = edit::do_key_sig;
     menu_commands[45] = edit::do_time_sig;
+    menu_commands[46] = editors::do_guess_rests;
     menu_commands[47] = edit::do_set_velocity_default;
     menu_commands[48] = engine::panic;
     view_handler[kTrackView] = views::do_track_view;

@@ -226,6 +226,24 @@ void delete_events(event_rec* at, uint32_t count, int track) {
   close_room(at, count, track);
 }
 
+uint32_t delete_matching(int track, bool (*match)(const event_rec&)) {
+  if (!valid_track(track) || !match) {
+    report.msg_general_err(kModule, __LINE__);
+    return 0;
+  }
+  track_rec& t = sd.tracks[track];
+  if (!t.start_td) return 0;
+  platform::InterruptsOff off;
+  // The records that stay slide down over those that go, in order; then
+  // the hole left before the end record closes like a single deletion's.
+  event_rec* w = t.start_td;
+  for (event_rec* r = t.start_td; r != t.end_td; ++r)
+    if (!match(*r)) *w++ = *r;
+  const auto gone = uint32_t(t.end_td - w);
+  close_room(w, gone, track);
+  return gone;
+}
+
 int create_new_track(int track) {
   if (!valid_track(track)) {
     report.msg_general_err(kModule, __LINE__);

@@ -38,5 +38,9 @@ int insert_events(event_rec* at, const event_rec* records, uint32_t count, int t
 int merge_events(const event_rec* records, uint32_t count, int track);
 // delete_events: delete_event(at, track), count times.
 void delete_events(event_rec* at, uint32_t count, int track);
+// delete_matching: walks `track`'s run before its end record and deletes
+// each record `match` picks, staying in place after a deletion. Returns
+// how many went.
+uint32_t delete_matching(int track, bool (*match)(const event_rec&));
 
 }  // namespace store

@@ -579,7 +579,13 @@ TEST_F(DispatchTest, MenuItemsRunTheirCommands) {
          EXPECT_FALSE(ui::choices[39].flags & toolkit::kItemChecked);
        }},
       {41, [] { EXPECT_EQ(engine::auto_rewind, 0); }},
-      {46, [] { EXPECT_EQ(beeps(), 1); }},  // Guess rest is not there yet
+      {24, [] { EXPECT_EQ(core::screen_view, 4); }},
+      // The Guess Rests dialog opens (the script, empty, cancels it).
+      {46,
+       [] {
+         EXPECT_EQ(beeps(), 0);
+         EXPECT_EQ(ran_dry(), 1);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);

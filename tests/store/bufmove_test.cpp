@@ -63,6 +63,36 @@ TEST_F(BufmoveTest, InsertBelowAdvancesEveryHigherTrackAndPlayPosition) {
   expect_sound();
 }
 
+TEST_F(BufmoveTest, DeleteMatchingClosesOneHoleAndKeepsPlayPositionsAbove) {
+  fill(1, {ctl(0), note(10, 5), ctl(20), ctl(30), note(40, 500), ctl(50)});
+  fill(2, {note(0, 5), ctl(10)});
+  fill(3, {note(0, 5)});
+  get_active_tracks();
+  trkp[2].store(sd.tracks[2].start_td + 1);  // playback part-way into track 2
+  event_rec* play1 = trkp[1].load();
+  event_rec* play2 = trkp[2].load();
+  event_rec* play3 = trkp[3].load();
+  event_rec* old_free = sd.next_free;
+  const uint32_t end1 = sd.tracks[1].end_td->time;
+  auto is_ctl = [](const event_rec& r) { return (r.status & 0xF0) == 0xB0; };
+  EXPECT_EQ(delete_matching(1, is_ctl), 4u);
+  EXPECT_EQ(times_of(1), (std::vector<uint32_t>{10, 40}));
+  EXPECT_EQ(sd.tracks[1].end_td->time, end1);  // as delete_event leaves it
+  EXPECT_EQ(sd.tracks[1].num_events, 3u);
+  EXPECT_EQ(trkp[1].load(), play1);
+  EXPECT_EQ(trkp[2].load(), play2 - 4);
+  EXPECT_EQ(trkp[3].load(), play3 - 4);
+  EXPECT_EQ(sd.next_free, old_free - 4);
+  EXPECT_EQ(times_of(2), (std::vector<uint32_t>{0, 10}));
+  EXPECT_EQ(delete_matching(1, is_ctl), 0u);  // nothing left to pick
+  EXPECT_EQ(delete_matching(4, is_ctl), 0u);  // no data: nothing to do
+  EXPECT_EQ(messages, std::vector<std::string>{});
+  expect_sound();
+  EXPECT_EQ(delete_matching(kNumTracks, is_ctl), 0u);
+  EXPECT_EQ(messages, std::vector<std::string>{"general BUFMOVE"});
+  messages.clear();
+}
+
 TEST_F(BufmoveTest, InsertRaisesTheEndTime) {
   fill(1, {ctl(119)});
   ASSERT_EQ(sd.tracks[1].end_td->time, 120u);

@@ -111,6 +111,12 @@ struct Model {
   }
 };
 
+// The controllers of the lower half, and notes on channel 2: runs of
+// records to delete next to records that stay.
+bool picked(const event_rec& r) {
+  return ((r.status & 0xF0) == 0xB0 && r.data1 < 64) || r.status == 0x91;
+}
+
 class ModelTest : public StoreTest, public ::testing::WithParamInterface<unsigned> {
  protected:
   ModelTest() : StoreTest(64) {}
@@ -129,6 +135,15 @@ class ModelTest : public StoreTest, public ::testing::WithParamInterface<unsigne
     for (int t = 1; t < kNumTracks; ++t)
       if (m.has[t]) ts.push_back(t);
     return ts.empty() ? 0 : ts[size_t(pick(0, int(ts.size()) - 1))];
+  }
+
+  // The bulk delete by a rule; the end time stays.
+  static void delete_picked(Model& m, int t, const std::string& step) {
+    if (!t) return;
+    auto& v = m.recs[t];
+    size_t before = v.size();
+    std::erase_if(v, picked);
+    EXPECT_EQ(delete_matching(t, picked), before - v.size()) << step;
   }
 
   void compare(const Model& m, const std::string& step) {
@@ -156,7 +171,7 @@ TEST_P(ModelTest, RandomOperationsMatchTheModel) {
   for (int step = 0; step < 3000; ++step) {
     messages.clear();
     m.msgs.clear();
-    int op = pick(0, 12);
+    int op = pick(0, 13);
     std::string what = "step " + std::to_string(step) + " op " + std::to_string(op);
     int t = data_track(m);
     switch (op) {
@@ -257,6 +272,9 @@ TEST_P(ModelTest, RandomOperationsMatchTheModel) {
         delete_events(sd.tracks[t].start_td + at, uint32_t(count), t);
         break;
       }
+      case 13:
+        delete_picked(m, t, what);
+        break;
     }
     ASSERT_NO_FATAL_FAILURE(compare(m, what));
   }

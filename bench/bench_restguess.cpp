@@ -1,0 +1,113 @@
+// Guessing the rests of a track of 100,000 notes, the lowest of a song of
+// 1,000,000 records, in the notation view: once on a track without
+// guessed rests, and again over its earlier guess (the old rests taken out
+// first). The notes lie a dotted sixteenth apart on both staves, so nearly
+// every gap takes a rest or two, and every rest of the track moves the
+// 900,000 records above it.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "core/screen.h"
+#include "edit/undo.h"
+#include "editors/noteview.h"
+#include "editors/nvformat.h"
+#include "store/bufmove.h"
+#include "store/report.h"
+#include "store/song.h"
+#include "toolkit/gfx.h"
+#include "toolkit/menus.h"
+#include "toolkit/text.h"
+
+using namespace store;
+
+namespace {
+
+constexpr uint32_t kSongRecords = 1'000'000;
+constexpr uint32_t kNotes = 100'000;
+constexpr int kOtherTracks = 9;
+constexpr uint32_t kPerOther = (kSongRecords - kNotes) / kOtherTracks;
+
+uint32_t guessed_rests() {
+  uint32_t n = 0;
+  for (const event_rec* p = sd.tracks[1].start_td; p != sd.tracks[1].end_td; ++p)
+    n += (p->status & 0xF0) == 0xB0 && p->data1 == editors::kRestMark && p->duration == 0;
+  return n;
+}
+
+bool make_song() {
+  static bool ready = false;
+  if (ready) {
+    editors::delete_rests(0);
+    return true;
+  }
+  if (toolkit::set_video_mode() == 0) return false;
+  toolkit::logical_int_view(0, 959, 1279, 0);
+  toolkit::init_auto_gfx_menu(1, 0, 3, toolkit::kDefaultFont, 640, 480);
+  toolkit::reset_auto_cs_layout(0);
+  report.undo_clear_all = edit::undo_clear_all;
+  if (!alloc_event_array_records(2 * kSongRecords)) return false;
+  edit::init_undo_pointers();
+  init_new_seq();
+  std::vector<event_rec> recs(kNotes);
+  for (uint32_t i = 0; i < kNotes; ++i)
+    recs[i] = event_rec{i * 45, uint16_t(20 + i % 50), 0x90, uint8_t(36 + (i * 7) % 48), 90};
+  create_new_track(1);
+  insert_events(sd.tracks[1].end_td, recs.data(), kNotes, 1);
+  recs.resize(kPerOther);
+  for (int t = 2; t < 2 + kOtherTracks; ++t) {
+    for (uint32_t i = 0; i < kPerOther; ++i)
+      recs[i] = event_rec{i * 50, 25, uint8_t(0x90 | (t - 1)), uint8_t(36 + i % 48), 90};
+    create_new_track(t);
+    insert_events(sd.tracks[t].end_td, recs.data(), kPerOther, t);
+  }
+  find_highest_time();
+  current_track = 1;
+  selected_tracks[1] = 1;
+  editors::draw_note_view();
+  ready = core::screen_view == core::kNoteView;
+  return ready;
+}
+
+void BM_GuessRests(benchmark::State& state) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  for (auto _ : state) {
+    state.PauseTiming();
+    editors::delete_rests(0);
+    state.ResumeTiming();
+    editors::guess_rests();
+  }
+  state.counters["rests"] = double(guessed_rests());
+  state.counters["records"] = double(sd.next_free - data_top);
+}
+BENCHMARK(BM_GuessRests)->Unit(benchmark::kMillisecond);
+
+void BM_ReguessRests(benchmark::State& state) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  editors::guess_rests();
+  for (auto _ : state) editors::guess_rests();
+  state.counters["rests"] = double(guessed_rests());
+}
+BENCHMARK(BM_ReguessRests)->Unit(benchmark::kMillisecond);
+
+void BM_DeleteGuessedRests(benchmark::State& state) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  for (auto _ : state) {
+    state.PauseTiming();
+    editors::guess_rests();
+    state.ResumeTiming();
+    editors::delete_rests(0);
+  }
+}
+BENCHMARK(BM_DeleteGuessedRests)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("ORVINDALE_VIDEO", "headless", 0);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
