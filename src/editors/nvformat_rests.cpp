@@ -256,9 +256,12 @@ void do_guess_rests() {
   if (ui::get_from_popup(600, 350, "Guess Rests", 2, ui::guess_struct, 2) != 1) return;
   if (ui::guess_rests_choice) {
     guess_rests();
-  } else {
-    delete_rests(1);
+    return;
   }
+  // Taken from the menu, the deletion can be undone like any other edit.
+  if (edit::undo_copy_all(1) == 0) return;
+  edit::set_undo_menu("DELETE");
+  delete_rests(1);
 }
 
 }  // namespace editors

@@ -221,13 +221,22 @@ TEST_F(RestsTest, ReguessingAndDeletingLeaveEnteredRestsAndUndoRestoresTheTrack)
   guess_rests();
   EXPECT_EQ(rests_of(1), first);
 
-  // The dialog's second choice takes the guessed rests out, and only them.
+  // The dialog's second choice takes the guessed rests out, and only them;
+  // Undo brings them back.
+  const std::string guessed = song_bytes();
   then_click_item(600, 350, ui::guess_struct[1]);
   then_key(ui_test::kEnter);
   run(do_guess_rests);
   EXPECT_EQ(rests_of(1), (std::vector<rest>{{120, 2, 71, 1}}));
   EXPECT_EQ(core::screen_view, kNoteView);
   EXPECT_TRUE(same_records(records_of(1), notes));
+  EXPECT_EQ(std::string(edit::undo_menu_text()).rfind("Undo DELETE ", 0), 0u);
+  edit::undo();
+  EXPECT_EQ(song_bytes(), guessed);
+  then_click_item(600, 350, ui::guess_struct[1]);
+  then_key(ui_test::kEnter);
+  run(do_guess_rests);
+  EXPECT_EQ(rests_of(1), (std::vector<rest>{{120, 2, 71, 1}}));
 
   // The first choice guesses again, and Undo puts the track back as it
   // was before that guess, its end record included.
