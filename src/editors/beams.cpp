@@ -229,7 +229,8 @@ int beam_y_of(int staff, bool up, int high, int low) {
 }
 
 void thick_line(int x1, int x2, int y, int step) {
-  for (int i = 0; i <= kBeamThick; i += 2) toolkit::draw_line(x1, y + step * i, x2, y + step * i, 0);
+  for (int i = 0; i <= kBeamThick; i += 2)
+    toolkit::draw_line(x1, y + step * i, x2, y + step * i, 0);
 }
 
 }  // namespace
@@ -280,8 +281,12 @@ void draw_beams(int staff) {
         if (count == kSixteenthRecs) {
           show_overflow(true);
         } else {
-          sn[count++] = {int16_t(order), int16_t(x), e.beam_mark, int16_t(beam_y),
-                         uint8_t(up ? kStemUp : kStemDown), e.note};
+          sn[count++] = {int16_t(order),
+                         int16_t(x),
+                         e.beam_mark,
+                         int16_t(beam_y),
+                         uint8_t(up ? kStemUp : kStemDown),
+                         e.note};
         }
       }
     }

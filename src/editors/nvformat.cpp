@@ -138,8 +138,8 @@ int collect_column(int column) {
       pv::show_overflow(true);
       break;
     }
-    t_struct[count++] = {int16_t(i), s.nv_type, s.nv_orig_type, s.dotted,
-                         s.column, s.stem_dir,   s.note};
+    t_struct[count++] = {int16_t(i), s.nv_type,  s.nv_orig_type, s.dotted,
+                         s.column,   s.stem_dir, s.note};
   }
   return count;
 }
