@@ -42,10 +42,9 @@ class FormatTest : public nv_test::NoteViewTest {
     std::vector<store::event_rec> recs;
     for (const note_in& n : notes)
       recs.push_back({uint32_t(n.column * 30), uint16_t(n.ticks), 0x90, uint8_t(n.pitch), 80});
-    std::stable_sort(recs.begin(), recs.end(),
-                     [](const store::event_rec& a, const store::event_rec& b) {
-                       return a.time < b.time;
-                     });
+    std::stable_sort(
+        recs.begin(), recs.end(),
+        [](const store::event_rec& a, const store::event_rec& b) { return a.time < b.time; });
     show(0, recs);
   }
   static const sel_rec* entry(int column, int pitch) {
@@ -76,15 +75,25 @@ TEST_F(FormatTest, ChordsOfOneValueShareAStemAndTwoValuesAreTwoVoices) {
       {"treble quarters below 72 vote up: the highest keeps its glyph",
        {{0, 60, 119}, {0, 64, 119}, {0, 67, 119}},
        {{67, 2, kQuarter}, {64, 2, kFilledHead}, {60, 2, kFilledHead}}},
-      {"a tied vote stems up", {{0, 70, 119}, {0, 74, 119}}, {{74, 2, kQuarter}, {70, 2, kFilledHead}}},
-      {"half notes get open heads", {{0, 72, 239}, {0, 76, 239}}, {{72, 1, kHalf}, {76, 1, kOpenHead}}},
+      {"a tied vote stems up",
+       {{0, 70, 119}, {0, 74, 119}},
+       {{74, 2, kQuarter}, {70, 2, kFilledHead}}},
+      {"half notes get open heads",
+       {{0, 72, 239}, {0, 76, 239}},
+       {{72, 1, kHalf}, {76, 1, kOpenHead}}},
       {"an eighth chord", {{0, 60, 59}, {0, 64, 59}}, {{64, 2, kEighth}, {60, 2, kFilledHead}}},
       {"whole notes are left alone",
        {{0, 60, 479}, {0, 64, 479}, {0, 67, 479}},
        {{60, 0, kWhole}, {64, 0, kWhole}, {67, 0, kWhole}}},
-      {"an eighth over a quarter: two voices", {{0, 76, 59}, {0, 67, 119}}, {{76, 2, kEighth}, {67, 1, kQuarter}}},
-      {"a half over a quarter: two voices", {{0, 76, 119}, {0, 79, 239}}, {{79, 2, kHalf}, {76, 1, kQuarter}}},
-      {"a dotted value is a value of its own", {{0, 64, 119}, {0, 67, 179}}, {{67, 2, kQuarter}, {64, 1, kQuarter}}},
+      {"an eighth over a quarter: two voices",
+       {{0, 76, 59}, {0, 67, 119}},
+       {{76, 2, kEighth}, {67, 1, kQuarter}}},
+      {"a half over a quarter: two voices",
+       {{0, 76, 119}, {0, 79, 239}},
+       {{79, 2, kHalf}, {76, 1, kQuarter}}},
+      {"a dotted value is a value of its own",
+       {{0, 64, 119}, {0, 67, 179}},
+       {{67, 2, kQuarter}, {64, 1, kQuarter}}},
       {"three notes of mixed values keep their stems by pitch",
        {{0, 60, 119}, {0, 64, 239}, {0, 67, 59}},
        {{60, 0, kQuarter}, {64, 0, kHalf}, {67, 0, kEighth}}},
@@ -94,12 +103,18 @@ TEST_F(FormatTest, ChordsOfOneValueShareAStemAndTwoValuesAreTwoVoices) {
       {"bass below 47 votes up",
        {{0, 36, 119}, {0, 40, 119}, {0, 43, 119}},
        {{43, 2, kQuarter}, {40, 2, kFilledHead}, {36, 2, kFilledHead}}},
-      {"a tied bass vote stems up", {{0, 45, 119}, {0, 50, 119}}, {{50, 2, kQuarter}, {45, 2, kFilledHead}}},
+      {"a tied bass vote stems up",
+       {{0, 45, 119}, {0, 50, 119}},
+       {{50, 2, kQuarter}, {45, 2, kFilledHead}}},
       {"each staff by its own rule",
        {{0, 72, 119}, {0, 76, 119}, {0, 48, 239}, {0, 43, 119}},
        {{72, 1, kQuarter}, {76, 1, kFilledHead}, {48, 2, kHalf}, {43, 1, kQuarter}}},
-      {"one note a staff is no chord", {{0, 72, 119}, {0, 48, 119}}, {{72, 0, kQuarter}, {48, 0, kQuarter}}},
-      {"only notes of one column make a chord", {{0, 72, 119}, {4, 76, 119}}, {{72, 0, kQuarter}, {76, 0, kQuarter}}},
+      {"one note a staff is no chord",
+       {{0, 72, 119}, {0, 48, 119}},
+       {{72, 0, kQuarter}, {48, 0, kQuarter}}},
+      {"only notes of one column make a chord",
+       {{0, 72, 119}, {4, 76, 119}},
+       {{72, 0, kQuarter}, {76, 0, kQuarter}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -147,7 +162,14 @@ TEST_F(FormatTest, EighthsAndSixteenthsCloseTogetherAreBeamed) {
     std::vector<int> marks;  // of the notes, in order
   } cases[] = {
       {"eight eighths fill a measure",
-       {{0, 72, 59}, {2, 74, 59}, {4, 76, 59}, {6, 77, 59}, {8, 79, 59}, {10, 77, 59}, {12, 76, 59}, {14, 74, 59}},
+       {{0, 72, 59},
+        {2, 74, 59},
+        {4, 76, 59},
+        {6, 77, 59},
+        {8, 79, 59},
+        {10, 77, 59},
+        {12, 76, 59},
+        {14, 74, 59}},
        {1, 2, 2, 2, 2, 2, 2, 3}},
       {"an eighth, a sixteenth a column later", {{0, 72, 59}, {1, 74, 29}}, {0, 0}},
       {"an eighth, then two sixteenths", {{0, 72, 59}, {1, 74, 29}, {2, 76, 29}}, {0, 1, 3}},
@@ -187,15 +209,13 @@ TEST_F(FormatTest, ABeamVotesItsStemDirectionUnlessANoteForcesIt) {
     std::vector<int> pitches;  // eighths two columns apart
     int stem_dir;
   } cases[] = {
-      {{74, 76}, 1},      // above the treble's middle: down
-      {{72, 72}, 2},      // on it: a tie goes up
-      {{74, 76, 69}, 1},  // 69 still lets it go down
-      {{67, 79, 81}, 2},  // a note below 69 forces up
-      {{76, 77, 64}, 2},
-      {{45, 43}, 2},      // below the bass's middle: up
-      {{52, 52}, 1},      // above it: down
-      {{50, 50}, 2},
-      {{53, 40, 41}, 1},  // a note above 52 forces down
+      {{74, 76}, 1},                         // above the treble's middle: down
+      {{72, 72}, 2},                         // on it: a tie goes up
+      {{74, 76, 69}, 1},                     // 69 still lets it go down
+      {{67, 79, 81}, 2},                     // a note below 69 forces up
+      {{76, 77, 64}, 2}, {{45, 43}, 2},      // below the bass's middle: up
+      {{52, 52}, 1},                         // above it: down
+      {{50, 50}, 2},     {{53, 40, 41}, 1},  // a note above 52 forces down
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "first " << c.pitches[0] << " of " << c.pitches.size());
@@ -232,8 +252,12 @@ TEST_F(FormatTest, StemsPrimaryAndSecondaryBeamsAreDrawn) {
         {up(0) + 2, up(2) - 2, 660, false},
         {up(0), up(0), 560, true},  // the G's stem
         {up(0), up(0), 675, false}}},
-      {"and stops at 790", {{0, 67, 59}, {2, 100, 59}}, {{up(0), up(2), 790, true}, {up(0), up(2), 786, true}}},
-      {"a stem-down treble beam lies at 510", {{0, 76, 59}, {2, 79, 59}}, {{down(0), down(2), 510, true}}},
+      {"and stops at 790",
+       {{0, 67, 59}, {2, 100, 59}},
+       {{up(0), up(2), 790, true}, {up(0), up(2), 786, true}}},
+      {"a stem-down treble beam lies at 510",
+       {{0, 76, 59}, {2, 79, 59}},
+       {{down(0), down(2), 510, true}}},
       {"a stem-up bass beam lies at 490", {{0, 43, 59}, {2, 45, 59}}, {{up(0), up(2), 490, true}}},
       {"a stem-down bass beam sinks 10 a semitone below 47",
        {{0, 53, 59}, {2, 40, 59}},
@@ -243,7 +267,9 @@ TEST_F(FormatTest, StemsPrimaryAndSecondaryBeamsAreDrawn) {
        {{up(0), up(3), 620, true}, {up(0), up(3), 607, true}, {up(0), up(3), 611, true}}},
       {"a dotted eighth and a sixteenth: a stub to the left",
        {{0, 64, 89}, {3, 65, 29}},
-       {{up(0), up(3), 620, true}, {up(3) - 13, up(3), 607, true}, {up(0) + 2, up(3) - 15, 607, false}}},
+       {{up(0), up(3), 620, true},
+        {up(3) - 13, up(3), 607, true},
+        {up(0) + 2, up(3) - 15, 607, false}}},
       {"a sixteenth and an eighth: a stub to the right",
        {{0, 64, 29}, {2, 65, 59}},
        {{up(0), up(0) + 13, 607, true}, {up(0) + 15, up(2) - 2, 607, false}}},
@@ -252,7 +278,9 @@ TEST_F(FormatTest, StemsPrimaryAndSecondaryBeamsAreDrawn) {
        {{up(2), up(3), 607, true}, {up(0) + 2, up(2) - 15, 607, false}}},
       {"stems down: the secondary beam above the primary",
        {{0, 76, 29}, {1, 77, 29}},
-       {{down(0), down(1), 510, true}, {down(0), down(1), 518, true}, {down(0), down(1), 522, true}}},
+       {{down(0), down(1), 510, true},
+        {down(0), down(1), 518, true},
+        {down(0), down(1), 522, true}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
