@@ -47,8 +47,8 @@ bool make_page() {
     const int column = int(random() % 32);
     const int treble = i % 3 != 2;
     const int pitch = treble ? 62 + int(random() % 20) : 38 + int(random() % 20);
-    recs.push_back({uint32_t(column * 30), uint16_t(lengths[random() % 8]), 0x90, uint8_t(pitch),
-                    90});
+    recs.push_back(
+        {uint32_t(column * 30), uint16_t(lengths[random() % 8]), 0x90, uint8_t(pitch), 90});
   }
   std::stable_sort(recs.begin(), recs.end(),
                    [](const event_rec& a, const event_rec& b) { return a.time < b.time; });

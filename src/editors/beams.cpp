@@ -275,19 +275,12 @@ void draw_beams(int staff) {
         column = e.column;
         ++order;
       }
-      // One record per column: a chord's sixteenths share their beams.
+      // One record per column (a chord's sixteenths share their beams), so
+      // the list, as long as the entry list, cannot fill up.
       const bool counted = count > 0 && sn[count - 1].order == order;
-      if (e.nv_type == kSixteenth && !counted) {
-        if (count == kSixteenthRecs) {
-          show_overflow(true);
-        } else {
-          sn[count++] = {int16_t(order),
-                         int16_t(x),
-                         e.beam_mark,
-                         int16_t(beam_y),
-                         uint8_t(up ? kStemUp : kStemDown),
-                         e.note};
-        }
+      if (e.nv_type == kSixteenth && !counted && count < kSixteenthRecs) {
+        const uint8_t dir = up ? kStemUp : kStemDown;
+        sn[count++] = {int16_t(order), int16_t(x), e.beam_mark, int16_t(beam_y), dir, e.note};
       }
     }
     thick_line(sel[list[k]].x1 + stem_dx, sel[list[end]].x1 + stem_dx, beam_y, -1);

@@ -306,6 +306,13 @@ TEST_F(FormatTest, BeamedNotesHaveNoFlagAndLoneOnesKeepIt) {
   init_song();
   show_notes({{0, 65, 29}, {1, 65, 29}});
   EXPECT_EQ(ink_right_of(0), lines);
+  // A beamed dotted eighth keeps its dot, just above its head's middle.
+  init_song();
+  show_notes({{0, 64, 89}, {3, 65, 29}});
+  EXPECT_GT(count_in(note_x(0) + 22, 522, note_x(0) + 26, 528, 0), 0);
+  init_song();
+  show_notes({{0, 64, 59}, {2, 65, 59}});
+  EXPECT_EQ(count_in(note_x(0) + 22, 522, note_x(0) + 26, 528, 0), 0);
 }
 
 TEST_F(FormatTest, OverfullColumnsAndBeamTablesShowTheMarkAndDropTheRest) {
