@@ -76,6 +76,37 @@ void sort_beams_struct_1() {
                    [](const beam_rec& a, const beam_rec& b) { return a.column < b.column; });
 }
 
+namespace {
+
+// Marks group g..g_last, whose previous group is p..p_last, by the
+// distances to its neighbours.
+void mark_group_after(int p, int p_last, int g, int g_last, int limit) {
+  const int after = g_last + 1;
+  const int d = beams[after].column - beams[g].column;
+  const bool out = beams[after].column >= limit;
+  const bool second_voice = d == 1 && is_eighth(g_last);
+  const int gap = beams[g].column - beams[p].column;
+  if (gap == 1 && is_eighth(p_last)) {
+    if (d >= 4 || out || second_voice) {
+      unbeam(g_last, g);
+    } else {
+      set_to_start(g_last, g);
+    }
+  } else if (gap <= 3) {
+    if (d > 3 || out || second_voice) {
+      set_to_end(g_last, g);
+    } else {
+      set_to_middle(g_last, g);
+    }
+  } else if (d > 3 || out || second_voice) {
+    unbeam(g_last, g);
+  } else {
+    set_to_start(g_last, g);
+  }
+}
+
+}  // namespace
+
 // A group is beamed with its neighbours when they lie at most three
 // sixteenths away, but an eighth with a note a sixteenth after it is a
 // second voice: it keeps its flag and the note after it starts afresh.
@@ -95,75 +126,65 @@ void set_beams(int half) {
     limit = kNoColumn;
   }
   int last = group_last(first);
-  {
-    const int after = last + 1;
-    const int d = beams[after].column - beams[first].column;
-    const bool out = beams[after].column >= limit;
-    if (out || d > 3 || (d == 1 && is_eighth(last))) {
-      unbeam(last, first);
-    } else {
-      set_to_start(last, first);
-    }
-    if (out) return;
+  const int d = beams[last + 1].column - beams[first].column;
+  const bool out = beams[last + 1].column >= limit;
+  if (out || d > 3 || (d == 1 && is_eighth(last))) {
+    unbeam(last, first);
+  } else {
+    set_to_start(last, first);
   }
+  if (out) return;
   for (int g = last + 1; g < n && beams[g].column < limit;) {
     const int g_last = group_last(g);
-    const int after = g_last + 1;
-    const int d = beams[after].column - beams[g].column;
-    const bool out = beams[after].column >= limit;
-    const bool second_voice = d == 1 && is_eighth(g_last);
-    const int gap = beams[g].column - beams[first].column;
-    if (gap == 1 && is_eighth(last)) {
-      if (d >= 4 || out || second_voice) {
-        unbeam(g_last, g);
-      } else {
-        set_to_start(g_last, g);
-      }
-    } else if (gap <= 3) {
-      if (d > 3 || out || second_voice) {
-        set_to_end(g_last, g);
-      } else {
-        set_to_middle(g_last, g);
-      }
-    } else if (d > 3 || out || second_voice) {
-      unbeam(g_last, g);
-    } else {
-      set_to_start(g_last, g);
-    }
+    mark_group_after(first, last, g, g_last, limit);
     first = g;
     last = g_last;
-    g = after;
+    g = g_last + 1;
   }
 }
+
+namespace {
+
+// The last record of the beam that starts at record g.
+int beam_last(int g, int n) {
+  int end = group_last(g);
+  while (beams[end].mark != 3 && end + 1 < n) {
+    const int next = group_last(end + 1);
+    if (beams[next].mark != 2 && beams[next].mark != 3) break;
+    end = next;
+  }
+  return end;
+}
+
+int voted_stem_dir(int first, int last, int staff) {
+  const int threshold = staff ? 50 : 72;
+  int vote = 0;
+  bool forced_up = false, forced_down = false;
+  for (int i = first; i <= last; ++i) {
+    const int note = beams[i].note;
+    vote += (note > threshold) - (note < threshold);
+    forced_up = forced_up || (staff == 0 && note < 69);
+    forced_down = forced_down || (staff == 1 && note > 52);
+  }
+  if (forced_up) return kStemUp;
+  if (forced_down) return kStemDown;
+  return vote > 0 ? kStemDown : kStemUp;
+}
+
+}  // namespace
 
 // The treble's beams point down only when more of their notes lie above
 // the middle of the staff's range than below, and never when a note would
 // stand above the fixed down beam; the bass's likewise the other way.
 void set_beam_stem_dir(int staff) {
   const int n = table_size();
-  const int threshold = staff ? 50 : 72;
   for (int g = 0; g < n;) {
-    int end = group_last(g);
-    if (beams[end].mark != 1) {
-      g = end + 1;
+    if (beams[group_last(g)].mark != 1) {
+      g = group_last(g) + 1;
       continue;
     }
-    while (beams[end].mark != 3 && end + 1 < n) {
-      const int next = group_last(end + 1);
-      if (beams[next].mark != 2 && beams[next].mark != 3) break;
-      end = next;
-    }
-    int vote = 0;
-    bool forced_up = false, forced_down = false;
-    for (int i = g; i <= end; ++i) {
-      const int note = beams[i].note;
-      vote += note > threshold ? 1 : note < threshold ? -1 : 0;
-      if (staff == 0 && note < 69) forced_up = true;
-      if (staff == 1 && note > 52) forced_down = true;
-    }
-    int dir = vote > 0 ? kStemDown : kStemUp;
-    if (forced_up) dir = kStemUp;
-    if (forced_down) dir = kStemDown;
+    const int end = beam_last(g, n);
+    const int dir = voted_stem_dir(g, end, staff);
     for (int i = g; i <= end; ++i) beams[i].stem_dir = uint8_t(dir);
     g = end + 1;
   }
@@ -233,10 +254,9 @@ void thick_line(int x1, int x2, int y, int step) {
     toolkit::draw_line(x1, y + step * i, x2, y + step * i, 0);
 }
 
-}  // namespace
-
-void draw_beams(int staff) {
-  int list[kSixteenthRecs];
+// The staff's entries in list order, at most as many as the sixteenth
+// list holds.
+int staff_entries(int staff, int* list) {
   int n = 0;
   for (int i = 0; i < kSelSize && sel[i].x1 != 0; ++i) {
     if ((sel[i].note >= 60) != (staff == 0)) continue;
@@ -246,49 +266,46 @@ void draw_beams(int staff) {
     }
     list[n++] = i;
   }
-  for (sn_rec& r : sn) r = {kEndOrder, 0, 0, 0, 0, 0};
-  hidden_pointer h;
-  int count = 0, order = -1;
-  for (int k = 0; k < n;) {
-    if (sel[list[k]].beam_mark != 1) {
-      ++k;
-      continue;
-    }
-    const int end = beam_end(list, n, k);
-    int high = 0, low = 127;
-    for (int j = k; j <= end; ++j) {
-      const sel_rec& e = sel[list[j]];
-      if (!e.beam_mark) continue;
-      high = std::max<int>(high, e.note);
-      low = std::min<int>(low, e.note);
-    }
-    const bool up = sel[list[k]].stem_dir != kStemDown;
-    const int beam_y = beam_y_of(staff, up, high, low);
-    const int stem_dx = up ? 16 : 2;
-    int column = -1;
-    for (int j = k; j <= end; ++j) {
-      const sel_rec& e = sel[list[j]];
-      if (!e.beam_mark) continue;
-      const int x = e.x1 + stem_dx;
-      toolkit::draw_line(x, e.y1, x, beam_y, 0);
-      if (e.column != column) {
-        column = e.column;
-        ++order;
-      }
-      // One record per column (a chord's sixteenths share their beams), so
-      // the list, as long as the entry list, cannot fill up.
-      const bool counted = count > 0 && sn[count - 1].order == order;
-      if (e.nv_type == kSixteenth && !counted && count < kSixteenthRecs) {
-        const uint8_t dir = up ? kStemUp : kStemDown;
-        sn[count++] = {int16_t(order), int16_t(x), e.beam_mark, int16_t(beam_y), dir, e.note};
-      }
-    }
-    thick_line(sel[list[k]].x1 + stem_dx, sel[list[end]].x1 + stem_dx, beam_y, -1);
-    k = end + 1;
+  return n;
+}
+
+// The stems and the primary beam of the beam list[k..end]; its sixteenths
+// go to the sixteenth list, numbered on from `order` by column.
+void draw_beam(const int* list, int k, int end, int staff, int* order, int* count) {
+  int high = 0, low = 127;
+  for (int j = k; j <= end; ++j) {
+    const sel_rec& e = sel[list[j]];
+    if (!e.beam_mark) continue;
+    high = std::max<int>(high, e.note);
+    low = std::min<int>(low, e.note);
   }
-  // Two sixteenths next to each other in a beam share a secondary beam;
-  // any other sixteenth gets a stub, to the right at a beam's start and to
-  // the left elsewhere.
+  const bool up = sel[list[k]].stem_dir != kStemDown;
+  const uint8_t dir = up ? kStemUp : kStemDown;
+  const int beam_y = beam_y_of(staff, up, high, low);
+  const int stem_dx = up ? 16 : 2;
+  int column = -1;
+  for (int j = k; j <= end; ++j) {
+    const sel_rec& e = sel[list[j]];
+    if (!e.beam_mark) continue;
+    const int x = e.x1 + stem_dx;
+    toolkit::draw_line(x, e.y1, x, beam_y, 0);
+    if (e.column != column) {
+      column = e.column;
+      ++*order;
+    }
+    // One record per column (a chord's sixteenths share their beams), so
+    // the list, as long as the entry list, cannot fill up.
+    const bool counted = *count > 0 && sn[*count - 1].order == *order;
+    if (e.nv_type == kSixteenth && !counted && *count < kSixteenthRecs)
+      sn[(*count)++] = {int16_t(*order), int16_t(x), e.beam_mark, int16_t(beam_y), dir, e.note};
+  }
+  thick_line(sel[list[k]].x1 + stem_dx, sel[list[end]].x1 + stem_dx, beam_y, -1);
+}
+
+// Two sixteenths next to each other in a beam share a secondary beam; any
+// other sixteenth gets a stub, to the right at a beam's start and to the
+// left elsewhere.
+void draw_secondary_beams(int count) {
   for (int i = 0; i < count; ++i) {
     const sn_rec& r = sn[i];
     const int y = r.stem_dir == kStemUp ? r.beam_y - kSecondaryUp : r.beam_y + kSecondaryDown;
@@ -301,6 +318,26 @@ void draw_beams(int staff) {
       thick_line(r.x - kStub, r.x, y, 1);
     }
   }
+}
+
+}  // namespace
+
+void draw_beams(int staff) {
+  int list[kSixteenthRecs];
+  const int n = staff_entries(staff, list);
+  for (sn_rec& r : sn) r = {kEndOrder, 0, 0, 0, 0, 0};
+  hidden_pointer h;
+  int count = 0, order = -1;
+  for (int k = 0; k < n;) {
+    if (sel[list[k]].beam_mark != 1) {
+      ++k;
+      continue;
+    }
+    const int end = beam_end(list, n, k);
+    draw_beam(list, k, end, staff, &order, &count);
+    k = end + 1;
+  }
+  draw_secondary_beams(count);
 }
 
 }  // namespace editors

@@ -58,6 +58,53 @@ class FormatTest : public nv_test::NoteViewTest {
     return count_in(x1, y, x2, y, 0) == toolkit::logical_to_px(x2) - toolkit::logical_to_px(x1) + 1;
   }
   static bool blank(int x1, int x2, int y) { return count_in(x1, y, x2, y, 0) == 0; }
+
+  // The mark a staff's eighths and sixteenths of a column share (0 when
+  // none is beamed); false when the column has none.
+  static bool column_mark(int column, int staff, int* mark, int* stem_dir) {
+    bool beamable = false;
+    *mark = 0;
+    for (int i = 0; i < sel_count(); ++i) {
+      const sel_rec& s = sel[i];
+      if (s.column != column || (s.note >= 60) != (staff == 0)) continue;
+      if (s.nv_type != kEighth && s.nv_type != kSixteenth) continue;
+      beamable = true;
+      if (!s.beam_mark) continue;
+      EXPECT_TRUE(*mark == 0 || s.beam_mark == *mark) << "column " << column;
+      EXPECT_TRUE(*mark == 0 || s.stem_dir == *stem_dir) << "column " << column;
+      *mark = s.beam_mark;
+      *stem_dir = s.stem_dir;
+    }
+    return beamable;
+  }
+  // Column by column, a staff's beams run first, middles, last, within
+  // one measure and with one stem direction.
+  static void expect_whole_beams(int staff) {
+    const int columns = num_nv_vert_grids;
+    int start = -1, stem = 0;
+    for (int c = 0; c < columns; ++c) {
+      int mark, stem_dir = 0;
+      if (!column_mark(c, staff, &mark, &stem_dir)) continue;
+      if (start < 0) {
+        ASSERT_TRUE(mark == 0 || mark == 1) << "column " << c << " mark " << mark;
+        if (mark == 1) start = c;
+        stem = stem_dir;
+        continue;
+      }
+      ASSERT_TRUE(mark == 2 || mark == 3) << "column " << c << " mark " << mark;
+      ASSERT_EQ(c < columns / 2, start < columns / 2) << "beam from " << start << " to " << c;
+      EXPECT_EQ(stem_dir, stem) << "column " << c;
+      if (mark == 3) start = -1;
+    }
+    EXPECT_EQ(start, -1) << "a beam has no end";
+  }
+  // The ink of the staff start right of the clefs, by pixel.
+  static std::vector<uint8_t> staff_start_ink() {
+    std::vector<uint8_t> out;
+    for (int y = py(620); y <= py(380); ++y)
+      for (int x = px(72); x < px(nv_gridxstart); ++x) out.push_back(pix(x, y) == 0);
+    return out;
+  }
 };
 
 TEST_F(FormatTest, ChordsOfOneValueShareAStemAndTwoValuesAreTwoVoices) {
@@ -367,37 +414,7 @@ TEST_F(FormatTest, EveryBeamOfARandomPageHasBothEndsInOneMeasure) {
     ASSERT_EQ(num_nv_vert_grids, columns);
     for (int staff = 0; staff < 2; ++staff) {
       SCOPED_TRACE(staff);
-      int state = 0, start = -1, stem = 0;
-      for (int c = 0; c < columns; ++c) {
-        int mark = 0;
-        bool beamable = false;
-        for (int i = 0; i < sel_count(); ++i) {
-          const sel_rec& s = sel[i];
-          if (s.column != c || (s.note >= 60) != (staff == 0)) continue;
-          if (s.nv_type != kEighth && s.nv_type != kSixteenth) continue;
-          beamable = true;
-          if (!s.beam_mark) continue;
-          if (mark) {
-            EXPECT_EQ(s.beam_mark, mark) << "column " << c;
-          }
-          mark = s.beam_mark;
-          if (state == 0) stem = s.stem_dir;
-          EXPECT_EQ(s.stem_dir, stem) << "column " << c;
-        }
-        if (!beamable) continue;
-        if (state == 0) {
-          ASSERT_TRUE(mark == 0 || mark == 1) << "column " << c << " mark " << mark;
-          if (mark == 1) {
-            state = 1;
-            start = c;
-          }
-        } else {
-          ASSERT_TRUE(mark == 2 || mark == 3) << "column " << c << " mark " << mark;
-          ASSERT_EQ(c < columns / 2, start < columns / 2) << "beam from " << start << " to " << c;
-          if (mark == 3) state = 0;
-        }
-      }
-      EXPECT_EQ(state, 0) << "a beam from column " << start << " has no end";
+      expect_whole_beams(staff);
     }
   }
 }
@@ -406,18 +423,14 @@ TEST_F(FormatTest, TheTimeSignatureClearsTheKeySignatureInEveryKey) {
   // Drawn with a font that lacks the digits, the page shows no time
   // signature: what that leaves out are the digits, and what it shows
   // beyond the same drawing in C are the signs.
-  const int x1 = toolkit::logical_to_px(72), x2 = toolkit::logical_to_px(nv_gridxstart) - 1;
-  const int y1 = toolkit::logical_to_py(620), y2 = toolkit::logical_to_py(380);
   const int real_clef_fh = core::clef_fh;
   auto ink = [&](int key, bool digits) {
     sd.key_sig = int16_t(key);
     core::clef_fh = digits ? real_clef_fh : core::staff_note_fh;
     draw_note_scrn();
-    std::vector<uint8_t> out;
-    for (int y = y1; y <= y2; ++y)
-      for (int x = x1; x <= x2; ++x) out.push_back(pix(x, y) == 0);
-    return out;
+    return staff_start_ink();
   };
+  const int x1 = px(72), w = px(nv_gridxstart) - x1;
   const int meters[][2] = {{4, 4}, {3, 4}, {2, 4}, {12, 8}, {6, 16}};
   for (const auto& m : meters) {
     set_meter(m[0], m[1]);
@@ -427,23 +440,19 @@ TEST_F(FormatTest, TheTimeSignatureClearsTheKeySignatureInEveryKey) {
       const auto all = ink(key, true);
       const auto signs = ink(key, false);
       int last_sign = -1, first_digit = 1 << 20, last_digit = -1;
-      const int w = x2 - x1 + 1;
       for (size_t i = 0; i < all.size(); ++i) {
         const int x = x1 + int(i) % w;
         if (signs[i] && !plain[i]) last_sign = std::max(last_sign, x);
-        if (all[i] && !signs[i]) {
-          first_digit = std::min(first_digit, x);
-          last_digit = std::max(last_digit, x);
-        }
+        if (all[i] && !signs[i]) first_digit = std::min(first_digit, x);
+        if (all[i] && !signs[i]) last_digit = std::max(last_digit, x);
       }
       EXPECT_EQ(last_sign >= 0, key != 0);
       ASSERT_GE(last_digit, 0);
       EXPECT_GT(first_digit, last_sign + 1);  // a blank column between
-      EXPECT_LT(last_digit, x2);              // and clear of the grid
+      EXPECT_LT(last_digit, x1 + w - 1);      // and clear of the grid
       // Keys of one sign or none keep the place they had.
-      if (std::abs(key) <= 1 && m[0] < 10 && m[1] < 10) {
-        EXPECT_EQ(first_digit, toolkit::logical_to_px(85));
-      }
+      const bool kept = std::abs(key) <= 1 && m[0] < 10 && m[1] < 10;
+      EXPECT_TRUE(!kept || first_digit == px(85));
     }
   }
   core::clef_fh = real_clef_fh;
