@@ -8,6 +8,7 @@
 #include "core/screen.h"
 #include "editors/graphic.h"
 #include "editors/noteview_impl.h"
+#include "editors/nvformat.h"
 #include "editors/piano_impl.h"
 #include "engine/ctimer.h"
 #include "engine/routine2.h"
@@ -42,11 +43,12 @@ int16_t beat_in_nv_page = 0;
 event_rec* first_nv_page_ptr = nullptr;
 event_rec* first_nnote_ptr = nullptr;
 uint8_t forced[2][128];
-void (*nv_reformat)() = nullptr;
 
 namespace nv {
 
 constexpr int kPointerY = 235;
+// Room between the key signature's last sign and the time signature.
+constexpr int kTimeSigGap = 3;
 
 // Sharp and flat spellings: the staff step of each pitch class.
 constexpr int kSharpStep[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
@@ -152,15 +154,39 @@ void draw_staff_lines(int x1, int x2) {
   }
 }
 
-void time_sig_number(int a, int y, int n) {
+// A font's glyph width in logical units.
+int glyph_width(int font, char code) {
+  toolkit::coor_pt pt{int16_t(toolkit::get_line_len(font, &code, 1)), 0, 0, 0};
+  toolkit::convert_coor_pt(&pt, toolkit::kScreenWidthToLogical);
+  return pt.lx;
+}
+
+// One number of the time signature from x on: a single digit at x + 2,
+// two digits at x and x + 13.
+void time_sig_number(int x, int y, int n) {
   char digits[8];
   std::snprintf(digits, sizeof digits, "%d", n);
   if (digits[1] == 0) {
-    glyph_at(a + 15, y, 0, clef_font(), digits[0]);
+    glyph_at(x + 2, y, 0, clef_font(), digits[0]);
   } else {
-    glyph_at(a + 13, y, 0, clef_font(), digits[0]);
-    glyph_at(a + 26, y, 0, clef_font(), digits[1]);
+    glyph_at(x, y, 0, clef_font(), digits[0]);
+    glyph_at(x + 13, y, 0, clef_font(), digits[1]);
   }
+}
+
+// The time signature stands 13 units right of the last sign when a number
+// has two digits and 15 when both have one (from x 70 without a sign);
+// where the signs are wider than that leaves room for, both numbers move
+// right together, so the digits clear the key signature whatever the
+// fonts' widths. Returns the x of the numbers' first column.
+int time_sig_x(int signs, char sign, bool two_digits) {
+  const int last = 70 + 10 * std::max(0, signs - 1);
+  int shift = 0;
+  if (signs > 0) {
+    const int left = last + (two_digits ? 13 : 15);
+    shift = std::max(0, last + glyph_width(staff_font(), sign) + kTimeSigGap - left);
+  }
+  return last + 13 + shift;
 }
 
 // Grid lines between x1 and x2, put back under something erased there.
@@ -301,24 +327,19 @@ void draw_staff_start() {
   glyph_at(20, 490, 0, clef_font(), 'G');
   glyph_at(20, 424, 0, clef_font(), 'F');
   const int k = key_sig();
-  int a = 70;
-  if (k >= -7 && k <= 7 && k != 0) {
-    const int n = k < 0 ? -k : k;
-    for (int i = 0; i < n; ++i) {
-      const int x = 70 + 10 * i;
-      const int treble = k < 0 ? kFlatTreble[i] : kSharpTreble[i];
-      const int bass = k < 0 ? kFlatBass[i] : kSharpBass[i];
-      const char sign = k < 0 ? 'b' : '#';
-      staff_glyph(x, staff_y(get_gridy_pos(treble)), 0, sign);
-      staff_glyph(x, staff_y(get_gridy_pos(bass)), 0, sign);
-      a = x;
-    }
+  const int n = key_ok() ? std::abs(k) : 0;
+  const char sign = k < 0 ? 'b' : '#';
+  for (int i = 0; i < n; ++i) {
+    const int x = 70 + 10 * i;
+    staff_glyph(x, staff_y(get_gridy_pos(k < 0 ? kFlatTreble[i] : kSharpTreble[i])), 0, sign);
+    staff_glyph(x, staff_y(get_gridy_pos(k < 0 ? kFlatBass[i] : kSharpBass[i])), 0, sign);
   }
-  time_sig_number(a, 555, numerator());
-  time_sig_number(a, 435, numerator());
   const int den = sd.denominator > 0 ? sd.denominator : 4;
-  time_sig_number(a, 516, den);
-  time_sig_number(a, 395, den);
+  const int x = time_sig_x(n, sign, numerator() > 9 || den > 9);
+  time_sig_number(x, 555, numerator());
+  time_sig_number(x, 435, numerator());
+  time_sig_number(x, 516, den);
+  time_sig_number(x, 395, den);
 }
 
 void draw_staff() {
@@ -384,11 +405,7 @@ void disp_note_data(int32_t first_beat, const event_rec* page_hint) {
     }
     first_nnote_ptr = p;
     nt.nv_channel = int16_t(engine::find_first_chan_on_track(store::current_track));
-    if (nv_reformat) {
-      nv_reformat();
-    } else {
-      nv_draw_entries();
-    }
+    reformat();
   } else {
     first_nv_page_ptr = first_nnote_ptr = nullptr;
   }

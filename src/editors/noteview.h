@@ -65,11 +65,6 @@ extern store::event_rec* first_nnote_ptr;
 // Signs shown so far in each measure of the page, by staff position.
 extern uint8_t forced[2][128];
 
-// The formatter that draws the page's entries; when unset, each entry is
-// drawn on its own with a single stem and its ties.
-extern void (*nv_reformat)();
-void nv_draw_entries();
-
 // Pitch and staff position.
 int get_gridy_pos(int note);
 int get_note_number(int position);

@@ -15,6 +15,9 @@ using namespace nv;
 
 namespace {
 
+// Where the dotted glyphs have their dot, right of the head.
+constexpr int kDotX = 22;
+
 // The measure-memory half a note's x falls in.
 int half_of(int x) {
   return x >= nv_gridxstart + nv_page_width / 2 ? 1 : 0;
@@ -66,11 +69,13 @@ void draw_ledger_lines(int x, int y, int colour) {
 }
 
 char note_glyph(const sel_rec& info, bool down) {
-  int type = info.nv_type;
-  if (info.beam_mark && (type == kEighth || type == kSixteenth)) type = kQuarter;
-  int code = type + (down ? 32 : 0);
-  if (info.dotted && info.beam_mark == 0) code += 64;
+  int code = info.nv_type + (down ? 32 : 0);
+  if (info.dotted) code += 64;
   return char(code);
+}
+
+bool beamed(const sel_rec& info) {
+  return info.beam_mark && (info.nv_type == kEighth || info.nv_type == kSixteenth);
 }
 
 }  // namespace
@@ -277,6 +282,10 @@ void nv_draw_note(int x, int y, int stem_dir, const sel_rec& info, int colour,
     } else {
       toolkit::draw_line(x + 16, y, x + 16, y + 20, colour);
     }
+  } else if (beamed(info)) {
+    // The beam drawing gives it its stem, up to the beam.
+    staff_glyph(x, y, colour, char(kFilledHead));
+    if (info.dotted) staff_glyph(x + kDotX, y, colour, '.');
   } else if (type >= kWhole && type <= kSixteenth) {
     staff_glyph(x, y, colour, note_glyph(info, down));
   } else {
@@ -285,16 +294,6 @@ void nv_draw_note(int x, int y, int stem_dir, const sel_rec& info, int colour,
   }
   draw_accidental(x, y, info, colour, accidental_mode);
   draw_ledger_lines(x, y, colour);
-}
-
-void nv_draw_entries() {
-  for (int i = 0; i < kSelSize && sel[i].x1 != 0; ++i) {
-    const sel_rec& s = sel[i];
-    nv_draw_note(s.x1, s.y1, s.stem_dir, s, 0, 0);
-    if (s.nv_type >= kWholeRest && s.nv_type <= kSixteenthRest) continue;
-    if (s.tied_prev) tie_prev_up(s.x1, s.y1, s.note);
-    if (s.tie_next) tie_em_up(s.x1, s.next_x, s.y1, s.note);
-  }
 }
 
 }  // namespace editors
