@@ -4,8 +4,8 @@
 
 namespace ui_test {
 
-void UiTest::core_print(int lx, int ly, int fg, int bg, const char* text) {
-  core::cg_prts(lx, ly, fg, bg, toolkit::kDefaultFont, static_cast<int>(std::strlen(text)), text);
+void UiTest::core_print(int font, int lx, int ly, int fg, int bg, const char* text) {
+  core::cg_prts(lx, ly, fg, bg, font, static_cast<int>(std::strlen(text)), text);
 }
 
 }  // namespace ui_test
