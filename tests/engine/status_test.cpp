@@ -350,8 +350,8 @@ TEST_F(StatusArea, AfterTheShellTheSongsValuesAreBack) {
   EXPECT_EQ(terminal.started_in("xterm"), "");
 }
 
-// With no terminal program a message box says so, and it leaves the screen,
-// the position and the interface as they were.
+// With no terminal program a message box says so, and the screen and the
+// position stay as they were.
 TEST_F(StatusArea, WithoutATerminalProgramTheShellOnlySaysSo) {
   stand_in::Terminals none({});
   interface::INTERFACE_TYPE = interface::kNoInterface;
