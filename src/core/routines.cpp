@@ -16,9 +16,14 @@ namespace core {
 
 namespace {
 
+// Names from files keep their bytes in the song; they take the fonts'
+// characters only here, on their way to the screen, so that saving writes
+// back what was read. The program's own texts are ASCII and pass as they
+// are.
 void print_padded(int x, int y, int fg, int bg, int font, int width, const char* text) {
-  char line[256];
-  int n = std::snprintf(line, sizeof line, "%-*s", width, text);
+  char shown[256], line[256];
+  toolkit::to_pc_chars(text, shown, sizeof shown);
+  int n = std::snprintf(line, sizeof line, "%-*s", width, shown);
   if (n > static_cast<int>(sizeof line) - 1) n = sizeof line - 1;
   toolkit::hidden_pointer h;
   toolkit::curr_font(font);

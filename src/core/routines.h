@@ -5,6 +5,9 @@
 namespace core {
 
 // Prints text padded with blanks to `width` characters at logical (x, y).
+// The text is read as a name from a file is: UTF-8 or Latin-1 show as the
+// fonts' PC characters (toolkit::to_pc_chars); a PC glyph above 0x9F is
+// printed with cg_prtc.
 void cg_prts(int x, int y, int fg, int bg, int font, int width, const char* text);
 // Formats with printf conversions, then pads to `width`.
 void cg_prtf(int x, int y, int fg, int bg, int font, int width, const char* format, ...)

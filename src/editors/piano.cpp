@@ -503,6 +503,22 @@ void disp_piano_data(int32_t first_beat, const store::event_rec* page_hint) {
   pv_channel = int16_t(engine::find_first_chan_on_track(track));
 }
 
+namespace {
+
+void show_readout(int font) {
+  char name[5];
+  note_name(pv_cur_note, name);
+  core::cg_prts(10, kValueY, 0, 15, font, 4, name);
+  core::cg_prtf(95, kValueY, 0, 15, font, 3, "%3d", int(pv_cur_note));
+}
+
+void show_readout_time(int font, int64_t measure, int64_t beat, int64_t tick) {
+  core::cg_prtf(160, kValueY, 0, 15, font, 11, "%04lld:%02lld:%03lld", (long long)measure,
+                (long long)beat, (long long)tick);
+}
+
+}  // namespace
+
 bool pv_readout_at(int x, int y, int font) {
   if (y < pv_grid_bottom || y >= keys_box_top) return false;
   snap_to_note(&y);
@@ -519,14 +535,18 @@ bool pv_readout_at(int x, int y, int font) {
   const int64_t beat_in_measure = (beat - 1) % num + 1;
   const int64_t time = (measure - 1) * num * tpb + (beat_in_measure - 1) * tpb + tick;
   pv_cur_time = uint32_t(std::clamp<int64_t>(time, 0, UINT32_MAX));
-  char name[5];
-  note_name(pv_cur_note, name);
-  core::cg_prts(10, kValueY, 0, 15, font, 4, name);
-  core::cg_prtf(95, kValueY, 0, 15, font, 3, "%3d", int(pv_cur_note));
-  if (dx >= 0 && dx < pv_grid_width)
-    core::cg_prtf(160, kValueY, 0, 15, font, 11, "%04lld:%02lld:%03lld", (long long)measure,
-                  (long long)beat_in_measure, (long long)tick);
+  show_readout(font);
+  if (dx >= 0 && dx < pv_grid_width) show_readout_time(font, measure, beat_in_measure, tick);
   return true;
+}
+
+void pv_readout_of(const store::event_rec& note, int font) {
+  pv_cur_note = note.data1;
+  pv_cur_time = note.time;
+  show_readout(font);
+  const int64_t tpb = ticks_per_beat(), num = numerator();
+  const int64_t beats = note.time / tpb;
+  show_readout_time(font, beats / num + 1, beats % num + 1, note.time % tpb);
 }
 
 void disp_pv_note_value(int font) {

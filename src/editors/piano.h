@@ -125,6 +125,8 @@ int find_icon_num(int type);
 // (the click or the dragged box). false when the point is off the rows.
 void disp_pv_note_value(int font);
 bool pv_readout_at(int x, int y, int font);
+// The readout of a note of the track: its name, number and time.
+void pv_readout_of(const store::event_rec& note, int font);
 // The main loop's hover refresh: the readout while the pointer is over
 // the band between the grid bottom and the tool bar.
 void piano_mouse_moved();

@@ -218,6 +218,9 @@ void drag_note(int i, int x, int y) {
   }
   store::find_highest_time();
   redraw_page();
+  // The redraw showed the pointer's cell; after a move the readout is
+  // about the note that moved, which the pointer holds off its corner.
+  if (ever_moved && failed != -1) pv_readout_of(r, text_font());
 }
 
 void edit_note(int x, int y, int double_click) {

@@ -40,7 +40,7 @@ struct play_hooks {
   // its check_kb and check_mouse_pos (1 when the stop button was hit).
   int (*check_kb)(int scan, int code);
   int16_t (*check_mouse_pos)(int x, int y, int kind, int buttons, int flags);
-  // The way out when the interface cannot be had back after a DOS shell.
+  // The way out when the interface cannot be had back after the Shell command.
   void (*fatal_bye)();
 };
 extern play_hooks hooks;

@@ -46,6 +46,8 @@ constexpr field kFile{"File:", 20, kRowMid, 112, 20};
 constexpr field kFrom{"From:", 440, kRowMid, 520, 11};
 constexpr field kThru{"Thru:", 710, kRowMid, 790, 11};
 constexpr field kLength{"Length:", 20, kRowLow, 130, 5};
+// The song's length as last shown, for drawing the area again.
+char length_shown[16] = "    0";
 constexpr field kUsed{"Used:", 230, kRowLow, 310, 6};
 constexpr field kBuffer{"Buffer:", 420, kRowLow, 530, 6};
 constexpr field kAvail{"Avail:", 640, kRowLow, 740, 6};
@@ -245,7 +247,9 @@ void show_used() {
   put_value(kAvail, text);
 }
 
-void show_measures(const char* text) {
+namespace {
+
+void put_length(const char* text) {
   // A count of more digits than the field shows in short, as the counts do.
   char shown[16];
   char* end = nullptr;
@@ -256,6 +260,13 @@ void show_measures(const char* text) {
     text = shown;
   }
   put_value(kLength, text);
+}
+
+}  // namespace
+
+void show_measures(const char* text) {
+  std::snprintf(length_shown, sizeof length_shown, "%s", text);
+  put_length(text);
 }
 
 void disp_tempo() {
@@ -365,6 +376,11 @@ void panic() {
 }
 
 void shellout() {
+  char terminal[platform::kMaxPath];
+  if (!platform::find_terminal(terminal, sizeof terminal)) {
+    ui::msg_no_terminal();
+    return;
+  }
   hidden_pointer h;
   std::fflush(nullptr);
   flush_event_q();
@@ -374,11 +390,8 @@ void shellout() {
   halt_q();
   screen(0);
 
-  int status = platform::run_shell();
-  if (status == platform::kShellNoTerminal)
-    std::fprintf(stderr, "The DOS shell needs the terminal the program was started from.\n");
-  else if (status == platform::kShellFailed)
-    std::fprintf(stderr, "The DOS shell could not be started.\n");
+  if (platform::run_terminal(terminal) == platform::kShellFailed)
+    std::fprintf(stderr, "orvindale: %s could not be started.\n", terminal);
 
   std::fflush(nullptr);
   init_mouse();
@@ -392,6 +405,11 @@ void shellout() {
   ui::disp_horz_scroll_bar(status_fh);
   ui::disp_vert_scroll_bar(status_fh);
   disp_bottom_stuff(status_fh);
+  // The area is drawn as at start; the song's own values go back in.
+  disp_from_time();
+  disp_thru_time();
+  put_length(length_shown);
+  disp_buffer_size();
   hooks.redraw_view();
   rew();
   flush_event_q();

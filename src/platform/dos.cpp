@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input.h"
 #include "platform/lpt.h"
 
 namespace platform {
@@ -668,6 +670,79 @@ int run_shell() {
     if (WEXITSTATUS(status) == 127) return kShellFailed;
     return WEXITSTATUS(status);
   }
+  return kShellFailed;
+}
+
+// ---- the terminal window ----
+
+namespace {
+
+bool is_program(const char* path) {
+  struct stat st;
+  return stat(path, &st) == 0 && S_ISREG(st.st_mode) && access(path, X_OK) == 0;
+}
+
+// `name` itself when it holds a "/", else the first directory of the PATH
+// that has it.
+bool find_program(const char* name, char* out, size_t size) {
+  if (!name || !*name) return false;
+  if (std::strchr(name, '/')) {
+    if (!is_program(name) || std::strlen(name) >= size) return false;
+    std::strcpy(out, name);
+    return true;
+  }
+  const char* path = std::getenv("PATH");
+  if (!path) path = "/usr/local/bin:/usr/bin:/bin";
+  for (const char* dir = path;; ++dir) {
+    const char* end = std::strchr(dir, ':');
+    const int len = int(end ? end - dir : std::strlen(dir));
+    char candidate[kMaxPath];
+    const int n = len ? std::snprintf(candidate, sizeof candidate, "%.*s/%s", len, dir, name)
+                      : std::snprintf(candidate, sizeof candidate, "./%s", name);
+    if (n > 0 && size_t(n) < size && size_t(n) < sizeof candidate && is_program(candidate)) {
+      std::strcpy(out, candidate);
+      return true;
+    }
+    if (!end) return false;
+    dir = end;
+  }
+}
+
+}  // namespace
+
+bool find_terminal(char* program, size_t size) {
+  return find_program("x-terminal-emulator", program, size) ||
+         find_program(std::getenv("TERMINAL"), program, size) ||
+         find_program("xterm", program, size);
+}
+
+int run_terminal(const char* program) {
+  pid_t pid = fork();
+  if (pid < 0) return kShellFailed;
+  if (pid == 0) {
+    // Its own session: a break key in the terminal the program came from
+    // must not reach the window the user works in.
+    setsid();
+    signal(SIGINT, SIG_DFL);
+    signal(SIGQUIT, SIG_DFL);
+    signal(SIGTSTP, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    char* const argv[] = {const_cast<char*>(program), nullptr};
+    execv(program, argv);
+    _exit(127);
+  }
+  int status = 0;
+  for (;;) {
+    const pid_t w = waitpid(pid, &status, WNOHANG);
+    if (w == pid) break;
+    if (w < 0 && errno != EINTR) return kShellFailed;
+    keep_window_served();
+    const timespec pause{0, 20'000'000};
+    nanosleep(&pause, nullptr);
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status) == 127 ? kShellFailed : WEXITSTATUS(status);
   return kShellFailed;
 }
 

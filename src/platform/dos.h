@@ -162,4 +162,17 @@ enum : int {
 // one of the codes above.
 int run_shell();
 
+// ---- the terminal window ----
+
+// The user's terminal emulator: `x-terminal-emulator` on the PATH, else
+// $TERMINAL (a program name or path, taken whole), else `xterm` on the
+// PATH. Writes its path to `program` and returns true, or false when none
+// is there.
+bool find_terminal(char* program, size_t size);
+// Runs `program` with no arguments in the current directory, in a session
+// of its own, and waits for it to end while keeping the window's connection
+// served. Returns its exit status, or kShellFailed when it could not be
+// started.
+int run_terminal(const char* program);
+
 }  // namespace platform

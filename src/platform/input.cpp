@@ -193,6 +193,10 @@ bool poll_host_event(HostEvent& out, int wait_ms) {
   }
 }
 
+void keep_window_served() {
+  if (video_sdl_active()) SDL_PumpEvents();
+}
+
 void push_host_event(const HostEvent& e) {
   {
     std::lock_guard<std::mutex> lock(ring_mutex);

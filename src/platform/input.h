@@ -42,6 +42,10 @@ bool poll_host_event(HostEvent& out, int wait_ms);
 
 // Puts input in the same queue the window feeds (tests).
 void push_host_event(const HostEvent& e);
+// While the program waits on something else (a program it started), lets
+// the window system's messages to the window be answered, so the window is
+// never taken for hung; input stays queued.
+void keep_window_served();
 
 // Where the pointer is and which buttons are held, as of the last event
 // taken; the pointer is kept within the bounds.

@@ -3,7 +3,7 @@
 // A handle indexes a small table. Handle 2 is the toolkit's own font;
 // open_mem_font hands out the others. Opening the same font data again
 // returns its existing handle with its colours and spacing back at their
-// defaults, so a program that sets up its screen again (after a DOS shell,
+// defaults, so a program that sets up its screen again (after the Shell command,
 // or a second start in the same process) does not run out of handles.
 #include "toolkit/text.h"
 
@@ -219,6 +219,124 @@ int get_line_len(int handle, const char* text, int length) {
 int font_height(int handle) {
   Slot* s = slot(handle);
   return s ? s->font->height : 0;
+}
+
+namespace {
+
+// Unicode of the PC set's characters 0x80..0xFF.
+constexpr std::array<uint16_t, 128> kPcHigh = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
+    0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
+    0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
+    0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
+    0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588, 0x2584, 0x258C, 0x2590, 0x2580,
+    0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4, 0x03A6, 0x0398, 0x03A9, 0x03B4,
+    0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,
+    0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+// Latin-1 letters from U+00C0 the PC set lacks, by their plain letter.
+constexpr char kPlainLetters[] = "AAAAAAACEEEEIIIIDNOOOOOxOUUUUY?saaaaaaaceeeeiiiidnooooo/ouuuuy?y";
+
+// A few marks typed by word processors into titles.
+struct look_alike {
+  uint32_t code;
+  char c;
+};
+constexpr look_alike kLookAlikes[] = {{0x2018, '\''}, {0x2019, '\''}, {0x201C, '"'},
+                                      {0x201D, '"'},  {0x2013, '-'},  {0x2014, '-'},
+                                      {0x00A7, 0x15}, {0x00B6, 0x14}};
+
+char pc_char(uint32_t code) {
+  if (code < 0x80) return char(code);
+  for (size_t i = 0; i < kPcHigh.size(); ++i)
+    if (kPcHigh[i] == code) return char(0x80 + i);
+  for (const look_alike& l : kLookAlikes)
+    if (l.code == code) return l.c;
+  if (code >= 0xC0 && code <= 0xFF) return kPlainLetters[code - 0xC0];
+  return '?';
+}
+
+// The length of the UTF-8 sequence starting at p (its lead byte not ASCII)
+// and its code, 0 when it is not one; `cut` when the text ends inside it.
+int utf8_sequence(const uint8_t* p, uint32_t* code, bool* cut) {
+  int n;
+  uint32_t c;
+  uint8_t lo = 0x80, hi = 0xBF;
+  if (p[0] >= 0xC2 && p[0] <= 0xDF) {
+    n = 2, c = p[0] & 0x1F;
+  } else if (p[0] >= 0xE0 && p[0] <= 0xEF) {
+    n = 3, c = p[0] & 0x0F;
+    if (p[0] == 0xE0) lo = 0xA0;
+    if (p[0] == 0xED) hi = 0x9F;
+  } else if (p[0] >= 0xF0 && p[0] <= 0xF4) {
+    n = 4, c = p[0] & 0x07;
+    if (p[0] == 0xF0) lo = 0x90;
+    if (p[0] == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  *cut = false;
+  for (int i = 1; i < n; ++i) {
+    if (!p[i]) {
+      *cut = true;
+      return i;
+    }
+    if (p[i] < lo || p[i] > hi) return 0;
+    lo = 0x80, hi = 0xBF;
+    c = c << 6 | (p[i] & 0x3F);
+  }
+  *code = c;
+  return n;
+}
+
+// Whether the text reads as UTF-8: at least one whole sequence and nothing
+// that is not one, but for a cut one at the end.
+bool reads_as_utf8(const uint8_t* p) {
+  bool whole = false;
+  while (*p) {
+    if (*p < 0x80) {
+      ++p;
+      continue;
+    }
+    uint32_t code;
+    bool cut;
+    const int n = utf8_sequence(p, &code, &cut);
+    if (n == 0) return false;
+    if (cut) return whole;
+    whole = true;
+    p += n;
+  }
+  return whole;
+}
+
+}  // namespace
+
+int to_pc_chars(const char* text, char* out, int size) {
+  if (size <= 0) return 0;
+  const auto* p = reinterpret_cast<const uint8_t*>(text ? text : "");
+  const bool utf8 = reads_as_utf8(p);
+  int n = 0;
+  while (*p && n < size - 1) {
+    uint32_t code = *p;
+    int step = 1;
+    bool cut = false;
+    if (utf8 && code >= 0x80) {
+      step = utf8_sequence(p, &code, &cut);
+      if (cut) break;
+    } else if (code >= 0x80 && code < 0xA0) {
+      out[n++] = char(code);
+      ++p;
+      continue;
+    }
+    out[n++] = pc_char(code);
+    p += step;
+  }
+  out[n] = 0;
+  return n;
 }
 
 }  // namespace toolkit

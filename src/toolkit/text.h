@@ -39,4 +39,15 @@ void print_font(int x, int y, const char* text, int length);
 int get_line_len(int handle, const char* text, int length);
 int font_height(int handle);  // cell height in pixels
 
+// The text faces hold the PC character set (code page 437), while names
+// read from files and from the host come in UTF-8 or Latin-1. Writes `text`
+// in the PC set to `out` (at most size - 1 characters and a 0): ASCII as
+// it is; valid UTF-8 decoded (a sequence cut off at the end, as a full
+// name field leaves it, is dropped); anything else byte by byte as
+// Latin-1, where 0x80..0x9F, control codes in Latin-1, are taken as the
+// PC's own characters. A character the set lacks becomes its letter
+// without the accent, else "?". The result is never longer than the text.
+// Returns its length.
+int to_pc_chars(const char* text, char* out, int size);
+
 }  // namespace toolkit

@@ -32,7 +32,7 @@ item_rec choices[kMenuItems] = {
     {0, 'S', "Save            ALT-S"},
     {0, 'a', "Save as..."},
     {kItemSeparator, 'P', "Print staff...  ALT-P"},
-    {kItemSeparator, 'D', "DOS shell"},
+    {kItemSeparator, 'h', "Shell"},
     {kItemSeparator, 'O', "About Orvindale"},
     {0, 'Q', "Quit            ALT-Q"},
     {kItemSeparator, 'U', "Undo           ALT-Z or F2"},

@@ -251,6 +251,9 @@ void msg_sempte_err() {
 void msg_interface_lost(const char* text) {
   error_box({{"MIDI interface stopped working:"}, {text}});
 }
+void msg_no_terminal() {
+  error_box({{"No terminal program found."}, {"Install xterm or set TERMINAL."}});
+}
 void msg_memory_note(const char* text) {
   char first[61];
   const char* second = std::strchr(text, '\n');

@@ -50,6 +50,8 @@ void msg_no_buffer_data();
 void msg_sempte_err();
 // A MIDI cable that stopped working after start-up: the cable and why.
 void msg_interface_lost(const char* text);
+// Shell: no terminal program to open.
+void msg_no_terminal();
 // A memory setting the program could not take as given: one line, or two
 // separated by a line feed.
 void msg_memory_note(const char* text);

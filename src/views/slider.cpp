@@ -134,7 +134,7 @@ struct column_button {
   int y1, y2;
   const char* text;
 };
-constexpr column_button kInitButton{kInitY1, kInitY2, "Initalize"};
+constexpr column_button kInitButton{kInitY1, kInitY2, "Initialize"};
 constexpr column_button kSnapButton{kSnapY1, kSnapY2, "Snapshot"};
 constexpr column_button kGangButton{kGangY1, kGangY2, "Gang OFF"};
 

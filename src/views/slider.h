@@ -1,6 +1,6 @@
 // The mixer: one strip per MIDI channel with a volume slide, Mute and Solo
 // buttons, Pan, Reverb and Chorus knobs and a note-level meter, and a
-// column with the master slide and the "Initalize", "Snapshot" and
+// column with the master slide and the "Initialize", "Snapshot" and
 // "Gang OFF" buttons. Every move sends its controller at once while
 // stopped, goes through the scheduler's pending table while the transport
 // runs, and is kept beside the take while recording.

@@ -17,6 +17,7 @@
 #include "support/ui_fixture.h"
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"
+#include "ui/dialogs.h"
 #include "ui/scrlbars.h"
 #include "ui/tracks.h"
 #include "views/track.h"
@@ -135,6 +136,27 @@ TEST_F(DispatchTest, TrackSteppingMovesTheMarkerAndKeepsThePageInRange) {
     }
   }
   EXPECT_EQ(beeps(), 0);
+}
+
+// The help screen's lines for the track keys say what the keys do.
+TEST_F(DispatchTest, TheHelpScreenTellsWhichWayTheTrackKeysStep) {
+  struct Case {
+    const char* key_name;
+    int key;
+  } cases[] = {{"Ctrl-Pg Up", 0x8400}, {"Ctrl-Pg Dn", 0x7600}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key_name);
+    const char* line = nullptr;
+    for (const ui::popup_item& it : ui::help_struct)
+      if (std::strncmp(it.label, c.key_name, std::strlen(c.key_name)) == 0) line = it.label;
+    ASSERT_NE(line, nullptr);
+    set_current(5, 1);
+    press(c.key);
+    const char* said = std::strstr(line, "Increment")   ? "Increment"
+                       : std::strstr(line, "Decrement") ? "Decrement"
+                                                        : "neither";
+    EXPECT_STREQ(said, store::current_track > 5 ? "Increment" : "Decrement");
+  }
 }
 
 TEST_F(DispatchTest, CommaMarksTheCurrentTrackByViewAndData) {

@@ -49,6 +49,7 @@ TEST(Routines, LeftjAndUitoa) {
 #include "platform/video.h"
 #include "store/song.h"
 #include "toolkit/gfx.h"
+#include "toolkit/text.h"
 
 TEST(Routines, DispStickyMarksOnlyMarkedTracksThatAreNotCurrent) {
   ASSERT_NE(toolkit::set_video_mode(), 0);
@@ -71,4 +72,27 @@ TEST(Routines, DispStickyMarksOnlyMarkedTracksThatAreNotCurrent) {
   EXPECT_EQ(row_colours(1)[9], 80) << "track 6 is current";
   EXPECT_EQ(row_colours(2)[9], 80) << "track 7 is current";
   EXPECT_EQ(row_colours(3)[15], 80) << "track 8 is plain";
+}
+
+// A title in UTF-8 or in Latin-1 shows the font's own u-umlaut, padded to
+// the same field as the name typed in the PC's characters.
+TEST(Routines, NamesOutsideAsciiShowThePcGlyphs) {
+  ASSERT_NE(toolkit::set_video_mode(), 0);
+  toolkit::logical_int_view(0, 959, 1279, 0);
+  const size_t size = size_t(platform::kScreenW) * platform::kScreenH;
+  auto shown = [&](const char* text, bool raw) {
+    std::memset(platform::frame(), 9, size);
+    if (raw) {
+      toolkit::curr_font(toolkit::kDefaultFont);
+      toolkit::font_color(toolkit::kDefaultFont, 0, 15);
+      toolkit::print_font(100, 500, text, int(std::strlen(text)));
+    } else {
+      cg_prts(100, 500, 0, 15, toolkit::kDefaultFont, 12, text);
+    }
+    return std::vector<uint8_t>(platform::frame(), platform::frame() + size);
+  };
+  const auto want = shown("F\x81r Elise   ", true);
+  EXPECT_EQ(shown("F\xC3\xBCr Elise", false), want) << "UTF-8";
+  EXPECT_EQ(shown("F\xFCr Elise", false), want) << "Latin-1";
+  EXPECT_NE(shown("Fur Elise", false), want);
 }

@@ -237,6 +237,22 @@ TEST_F(PianoTest, DraggingMovesTheNoteOntoTheTracksChannel) {
   EXPECT_TRUE(has_record(0, 119, 0x90, 60, 100));
 }
 
+TEST_F(PianoTest, AfterADragTheReadoutShowsTheMovedNote) {
+  // The press lies 81 units right of the note's left edge and 19 above its
+  // bottom: after the drop the pointer's cell is a later time and the row
+  // above the note's.
+  mouse_px(px(300), py(347), platform::kLeftPressed);
+  mouse_px(px(400), py(429), platform::kMouseMoved, 0, 20);
+  mouse_px(px(400), py(429), platform::kLeftReleased, 0, 20);
+  pump();
+  ASSERT_TRUE(has_record(205, 239, 0x90, 67, 90));
+  EXPECT_TRUE(shows_text(10, 865, 0, 15, " G3 "));
+  EXPECT_TRUE(shows_text(95, 865, 0, 15, " 67"));
+  EXPECT_TRUE(shows_text(160, 865, 0, 15, "0001:02:085"));
+  EXPECT_EQ(editors::pv_cur_time, 205u);
+  EXPECT_EQ(editors::pv_cur_note, 67);
+}
+
 TEST_F(PianoTest, NoteDataLengthensANotePastTheTracksEnd) {
   const uint32_t end = sd.tracks[1].end_td->time;
   ASSERT_EQ(end, 1200u);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "store/report.h"
 #include "support/fake_input_clock.h"
 #include "support/frame_fixture.h"
+#include "support/stand_in_terminal.h"
 #include "toolkit/events.h"
 #include "toolkit/text.h"
 
@@ -303,16 +305,13 @@ TEST_F(StatusArea, PanicSendsSustainOffThenEveryNoteOff) {
 }
 
 TEST_F(StatusArea, AfterTheShellTheScreenIsBackAtTheStart) {
-  // A shell that ends at once, whether or not there is a terminal.
-  const char* old_shell = std::getenv("SHELL");
-  std::string saved = old_shell ? old_shell : "";
-  setenv("SHELL", "/bin/true", 1);
+  // A terminal program that ends at once.
+  stand_in::Terminals terminal({"x-terminal-emulator"});
   interface::INTERFACE_TYPE = interface::kNoInterface;
   engine::disp_bottom_stuff(toolkit::kDefaultFont);
   song_of(4000);
   store::now_time = 1000;
   engine::shellout();
-  old_shell ? setenv("SHELL", saved.c_str(), 1) : unsetenv("SHELL");
 
   EXPECT_TRUE(platform::video_graphics_on());
   EXPECT_EQ(store::now_time, 0u);
@@ -322,6 +321,54 @@ TEST_F(StatusArea, AfterTheShellTheScreenIsBackAtTheStart) {
   engine::show_now_text("   1:01:000");
   EXPECT_TRUE(changed(after).empty());
   EXPECT_EQ(toolkit::get_event(0), nullptr);
+}
+
+// A loaded song's length, the From and Thru times and the copy buffer's
+// count come back as they were, and the terminal opened in the folder the
+// program is in.
+TEST_F(StatusArea, AfterTheShellTheSongsValuesAreBack) {
+  stand_in::Terminals terminal({"x-terminal-emulator", "xterm"});
+  store::report.show_measures = engine::show_measures;
+  interface::INTERFACE_TYPE = interface::kNoInterface;
+  engine::disp_bottom_stuff(toolkit::kDefaultFont);
+  song_of(152 * 480 - 1);
+  engine::show_used();
+  store::from_time = 480;
+  store::thru_time = 10 * 480;
+  engine::disp_from_time();
+  engine::disp_thru_time();
+  store::now_time = 0;
+  const auto before = snapshot();
+  engine::shellout();
+  // The area itself; above it the shell draws the menu bar and the scroll
+  // bars, which this screen never had.
+  int in_area = 0;
+  for (const std::string& p : changed(before))
+    in_area += std::stoi(p.substr(p.find(',') + 1)) >= (959 - 198) / 2;
+  EXPECT_EQ(in_area, 0) << "pixels changed in the status area";
+  EXPECT_EQ(terminal.started_in("x-terminal-emulator"), std::filesystem::current_path().string());
+  EXPECT_EQ(terminal.started_in("xterm"), "");
+}
+
+// With no terminal program a message box says so, and the screen and the
+// position stay as they were.
+TEST_F(StatusArea, WithoutATerminalProgramTheShellOnlySaysSo) {
+  stand_in::Terminals none({});
+  interface::INTERFACE_TYPE = interface::kNoInterface;
+  engine::disp_bottom_stuff(toolkit::kDefaultFont);
+  song_of(4000);
+  store::now_time = 1000;
+  engine::show_now_time();
+  const auto before = snapshot();
+  platform::HostEvent enter{};
+  enter.kind = platform::HostEventKind::Key;
+  enter.key = 0x1C0D;
+  enter.time_ms = platform::monotonic_ms();
+  platform::push_host_event(enter);
+  engine::shellout();
+  EXPECT_EQ(toolkit::get_event(0), nullptr) << "the box took the Enter";
+  EXPECT_EQ(store::now_time, 1000u);
+  EXPECT_TRUE(changed(before).empty()) << changed(before).size() << " pixels";
 }
 
 class Routines : public enginetest::EngineTest {};

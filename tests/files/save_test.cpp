@@ -214,6 +214,29 @@ TEST_F(SaveTest, OpenGoesThroughTheSelectorAndTheWarning) {
   EXPECT_EQ(files::load(path("a.kmf").c_str()), 1);
 }
 
+// Names outside ASCII are kept as the file's bytes, whichever encoding they
+// came in, through both formats.
+TEST_F(SaveTest, NamesKeepTheirBytesThroughASave) {
+  for (const std::string name : {"F\xC3\xBCr Elise", "F\xFCr Elise"}) {
+    for (const Writer& w : kWriters) {
+      SCOPED_TRACE(std::string(w.name) + " " + name);
+      bytes mid = cat({header(1, 2, 480), chunk(cat({text_meta(0, 3, name), eot()})),
+                       chunk(cat({text_meta(0, 3, "Pi\xC3\xA1no " + name), ev(0, {0x90, 40, 90}),
+                                  ev(480, {0x80, 40, 0}), eot()}))});
+      ASSERT_EQ(load_bytes(path("in.mid"), mid), 1);
+      const std::string out = path(std::string("out") + w.ext);
+      ASSERT_EQ(w.save(out.c_str()), 1);
+      const bytes written = read_file(out);
+      const std::string text(written.begin(), written.end());
+      EXPECT_NE(text.find(name), std::string::npos);
+      FILE_LOADED = 0;
+      ASSERT_EQ(files::load(out.c_str()), 1);
+      EXPECT_EQ(std::string(sd.title), name);
+      EXPECT_EQ(std::string(sd.tracks[1].name), "Pi\xC3\xA1no " + name);
+    }
+  }
+}
+
 TEST_F(SaveTest, ConvertBothWays) {
   bytes mid = cat({header(1, 2, 480), chunk(eot()),
                    chunk(cat({text_meta(0, 3, "Bass"), ev(0, {0x90, 40, 90}),

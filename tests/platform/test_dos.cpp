@@ -13,10 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dos.h"
+#include "support/stand_in_terminal.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
@@ -431,6 +433,56 @@ TEST(Shell, RunsOnTheTerminalTheProgramCameFrom) {
   std::string slave = ptsname(master);
   EXPECT_EQ(shell_in_child(slave.c_str(), master), 7);
   close(master);
+}
+
+// The terminal program the Shell command opens: the first of
+// x-terminal-emulator, $TERMINAL and xterm that is there.
+TEST(Terminal, FoundInItsOrder) {
+  struct Case {
+    std::vector<std::string> on_path;
+    std::optional<std::string> terminal_env;
+    const char* found;  // under the scratch PATH; null: none
+  } const cases[] = {
+      {{"x-terminal-emulator", "kitty", "xterm"}, "kitty", "x-terminal-emulator"},
+      {{"kitty", "xterm"}, "kitty", "kitty"},
+      {{"xterm"}, "nothing-there", "xterm"},
+      {{"kitty", "xterm"}, "kitty --single-instance", "xterm"},  // a name, not a command line
+      {{"xterm"}, std::nullopt, "xterm"},
+      {{}, "", nullptr},
+      {{}, std::nullopt, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.found ? c.found : "none");
+    stand_in::Terminals t(c.on_path, c.terminal_env);
+    char program[kMaxPath] = "";
+    EXPECT_EQ(find_terminal(program, sizeof program), c.found != nullptr);
+    if (c.found) {
+      EXPECT_EQ(std::string(program), t.path(c.found));
+    }
+  }
+  // A path in $TERMINAL is taken as it is; a directory is no program.
+  stand_in::Terminals t({}, "/bin/sh");
+  char program[kMaxPath] = "";
+  EXPECT_TRUE(find_terminal(program, sizeof program));
+  EXPECT_STREQ(program, "/bin/sh");
+  stand_in::Terminals dir({}, "/tmp");
+  EXPECT_FALSE(find_terminal(program, sizeof program));
+}
+
+TEST(Terminal, RunsInTheCurrentFolderUntilItEnds) {
+  stand_in::Terminals t({"x-terminal-emulator"});
+  char program[kMaxPath];
+  ASSERT_TRUE(find_terminal(program, sizeof program));
+  const std::string old = fs::current_path();
+  fs::create_directory(t.dir() + "/songs");
+  ASSERT_EQ(chdir((t.dir() + "/songs").c_str()), 0);
+  const std::string here = fs::current_path();
+  EXPECT_EQ(run_terminal(program), 0);
+  ASSERT_EQ(chdir(old.c_str()), 0);
+  // Written by the program before it ended: the call waited for it.
+  EXPECT_EQ(t.started_in("x-terminal-emulator"), here);
+
+  EXPECT_EQ(run_terminal((t.dir() + "/gone").c_str()), kShellFailed);
 }
 
 }  // namespace

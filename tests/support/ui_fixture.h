@@ -192,11 +192,14 @@ class UiTest : public toolkit_test::FrameTest {
   // Whether the frame at a logical rectangle's pixels equals what the
   // text looks like printed there: prints it, compares, puts the frame back.
   static bool shows_text(int lx, int ly, int fg, int bg, const char* text) {
+    return shows_text_in(toolkit::kDefaultFont, lx, ly, fg, bg, text);
+  }
+  static bool shows_text_in(int font, int lx, int ly, int fg, int bg, const char* text) {
     int x1 = px(lx), y2 = py(ly);
-    int w = toolkit::get_line_len(toolkit::kDefaultFont, text, static_cast<int>(std::strlen(text)));
-    int h = toolkit::font_height(toolkit::kDefaultFont);
+    int w = toolkit::get_line_len(font, text, static_cast<int>(std::strlen(text)));
+    int h = toolkit::font_height(font);
     std::vector<uint8_t> before(platform::frame(), platform::frame() + W * H);
-    core_print(lx, ly, fg, bg, text);
+    core_print(font, lx, ly, fg, bg, text);
     bool same = true;
     for (int y = y2 - h + 1; y <= y2 && same; ++y)
       for (int x = x1; x < x1 + w; ++x)
@@ -207,7 +210,7 @@ class UiTest : public toolkit_test::FrameTest {
     std::memcpy(platform::frame(), before.data(), before.size());
     return same;
   }
-  static void core_print(int lx, int ly, int fg, int bg, const char* text);
+  static void core_print(int font, int lx, int ly, int fg, int bg, const char* text);
 };
 
 }  // namespace ui_test

@@ -2,6 +2,7 @@
 // of a glyph is known.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -225,6 +226,37 @@ TEST_F(DefaultFont, IsHandleTwoAndPrintsInsideItsCell) {
   const unsigned char c4 = 0xC4;
   EXPECT_EQ(get_line_len(rmn, "\xC4", 1), font_rmn1_18.widths[c4 - font_rmn1_18.first]);
   EXPECT_GT(get_line_len(rmn, "\xC4", 1), 0);
+}
+
+TEST(PcChars, NamesFromFilesTakeThePcCharacters) {
+  struct Case {
+    const char* text;
+    const char* shown;
+  } const cases[] = {
+      {"Fur Elise", "Fur Elise"},            // ASCII as it is
+      {"F\xC3\xBCr Elise", "F\x81r Elise"},  // UTF-8
+      {"F\xFCr Elise", "F\x81r Elise"},      // Latin-1
+      {"Espa\xC3\xB1"
+       "a \xC3\xA9t\xC3\xA9",
+       "Espa\xA4"
+       "a \x82t\x82"},
+      {"Caf\xE9", "Caf\x82"},                   // Latin-1 ending in a UTF-8 lead
+      {"F\x81r", "F\x81r"},                     // already the PC's own
+      {"\xC3\x80 \xC3\xB8 \xC5\x91", "A o ?"},  // no such letter: plain, else ?
+      {"\xE2\x80\x99Tis \xE2\x80\x93 \xF0\x9F\x8E\xB5", "'Tis - ?"},
+      {"\xC3\xBC\xE2\x80", "\x81"},  // a field cut inside a character
+      {"\xC0\xBC", "A\xAC"},         // overlong UTF-8 is not UTF-8
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    char out[64];
+    EXPECT_EQ(to_pc_chars(c.text, out, sizeof out), int(std::strlen(c.shown)));
+    EXPECT_STREQ(out, c.shown);
+  }
+  // The result fits the room given and never outgrows the text.
+  char small[4];
+  EXPECT_EQ(to_pc_chars("F\xC3\xBCr Elise", small, sizeof small), 3);
+  EXPECT_STREQ(small, "F\x81r");
 }
 
 }  // namespace

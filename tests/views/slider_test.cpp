@@ -156,6 +156,20 @@ TEST_F(Mixer, DrawsTheStripsAndTheColumn) {
   EXPECT_EQ(at(1200, 475), 0);  // Gang OFF's frame
 }
 
+TEST_F(Mixer, TheColumnButtonsReadTheirNames) {
+  struct {
+    const char* text;
+    int y1;
+  } const buttons[] = {
+      {"Initialize", views::kInitY1}, {"Snapshot", views::kSnapY1}, {"Gang OFF", views::kGangY1}};
+  for (const auto& b : buttons) {
+    SCOPED_TRACE(b.text);
+    const int w = 2 * toolkit::get_line_len(core::keys_fh, b.text, int(std::strlen(b.text)));
+    const int mid = (views::kColX1 + views::kColX2) / 2;
+    EXPECT_TRUE(shows_text_in(core::keys_fh, mid - w / 2, b.y1 + 6, 0, 15, b.text));
+  }
+}
+
 TEST_F(Mixer, DraggingTheSlideSendsVolumeOnlyWhenItChanges) {
   struct {
     int ch, dy, volume;
