@@ -8,7 +8,7 @@ pkgs=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   netpbm xvfb xauth xdotool x11-utils imagemagick rt-tests
   jackd2
-  midicsv smf-utils
+  midicsv smf-utils abcmidi
 )
 missing=()
 for p in "${pkgs[@]}"; do
