@@ -11,6 +11,7 @@
 #include "editors/noteview.h"
 #include "editors/piano.h"
 #include "editors/piano_impl.h"
+#include "toolkit/gfx.h"
 #include "toolkit/menus.h"
 #include "ui/messages.h"
 
@@ -144,6 +145,29 @@ int collect_column(int column) {
   return count;
 }
 
+bool is_chord_head(const sel_rec& s) {
+  return !s.beam_mark && (s.nv_orig_type == kOpenHead || s.nv_orig_type == kFilledHead);
+}
+
+// A bare head's stem segment reaches the next third; the stem of a wider
+// chord (an octave in the left hand) runs on to the note that carries it.
+void join_chord_stem(const sel_rec& head) {
+  const bool treble = head.note >= 60;
+  for (int i = 0; i < kSelSize && sel[i].x1 != 0; ++i) {
+    const sel_rec& s = sel[i];
+    if (s.column != head.column || (s.note >= 60) != treble || is_chord_head(s) ||
+        s.nv_orig_type < kWhole || s.nv_orig_type > kSixteenth)
+      continue;
+    const int x = head.stem_dir == 1 ? head.x1 + 2 : head.x1 + 16;
+    const int reach = head.stem_dir == 1 ? head.y1 - 20 : head.y1 + 20;
+    if (head.stem_dir == 1 ? s.y1 < reach : s.y1 > reach) {
+      pv::hidden_pointer h;
+      toolkit::draw_line(x, reach, x, s.y1, 0);
+    }
+    return;
+  }
+}
+
 void draw_entries() {
   for (int i = 0; i < kSelSize && sel[i].x1 != 0; ++i) {
     // A beamed note is drawn by its value without a flag, any other by
@@ -151,6 +175,7 @@ void draw_entries() {
     sel_rec s = sel[i];
     if (!s.beam_mark) s.nv_type = s.nv_orig_type;
     nv_draw_note(s.x1, s.y1, s.stem_dir, s, 0, 0);
+    if (is_chord_head(sel[i])) join_chord_stem(sel[i]);
     if (s.nv_type >= kWholeRest && s.nv_type <= kSixteenthRest) continue;
     if (s.tied_prev) tie_prev_up(s.x1, s.y1, s.note);
     if (s.tie_next) tie_em_up(s.x1, s.next_x, s.y1, s.note);

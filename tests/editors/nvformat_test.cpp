@@ -190,6 +190,16 @@ TEST_F(FormatTest, TwoVoicesAreDrawnWithTheirStems) {
   EXPECT_TRUE(inked(x + 16, x + 16, 620));  // the E's stem above it
 }
 
+TEST_F(FormatTest, AWideChordsStemJoinsAllItsHeads) {
+  // Octaves in quarters: in the bass C2-C3 stems up from the C3, in the
+  // treble C5-C6 stems down from the C5. The stem runs unbroken between
+  // the heads, not only the segment a third reaches.
+  show_notes({{0, 36, 119}, {0, 48, 119}, {8, 84, 119}, {8, 96, 119}});
+  const int bass = note_x(0) + 16, treble = note_x(8) + 2;
+  for (int y = 384; y <= 422; y += 2) EXPECT_TRUE(inked(bass, bass, y)) << "bass y " << y;
+  for (int y = 652; y <= 686; y += 2) EXPECT_TRUE(inked(treble, treble, y)) << "treble y " << y;
+}
+
 TEST_F(FormatTest, ANoteTypeOutsideTheValuesIsReported) {
   for (t_rec& t : t_struct) t.index = 999;
   t_struct[0] = {0, kTieType, kTieType, 0, 0, 0, 72};
