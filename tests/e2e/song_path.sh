@@ -36,17 +36,7 @@ fail() {
   exit 1
 }
 ok() { echo "ok   $*"; }
-
-# Polls COMMAND every 0.1 s for up to SECONDS.
-wait_for() {  # seconds, what, command...
-  local limit=$(($1 * 10)) what=$2
-  shift 2
-  for ((i = 0; i < limit; i++)); do
-    "$@" && return 0
-    sleep 0.1
-  done
-  fail "timed out waiting for $what"
-}
+source "$(dirname "$(realpath "$0")")/window.sh"
 
 # ---- the song: two named tracks, a tempo of 240, two measures ----
 cd "$work"
@@ -154,62 +144,11 @@ expect_tokens() {  # what, from, expected
 }
 
 # ---- the X server and the program ----
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-exec 3>&-
-# The first start on a machine can take long.
-wait_for 30 "Xvfb" test -s "$work/display"
-export DISPLAY=:$(head -n1 "$work/display")
-wait_for 30 "the X display" xdpyinfo >/dev/null 2>&1
-
-unset ORVINDALE_VIDEO ORVINDALE_SCRIPT
-# With a display, SDL loads D-Bus and the X libraries, which keep blocks to
-# the end that the sanitizer cannot trace to them; the unit tests cover
-# our own leaks.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
-ORVINDALE_SCALE=1 SDL_AUDIODRIVER=dummy ORVINDALE_MIDI="capture:cap.txt,in.fifo" \
-  "$prog" >"$work/out.log" 2>&1 &
-app=$!
+start_x
 # Held open for the whole run, so writing never waits for the program.
 exec 5<>in.fifo
-
-wid=$(timeout 30 xdotool search --sync --onlyvisible --pid "$app" | head -1) || true
-[ -n "$wid" ] || fail "no window"
-key() { xdotool key --window "$wid" "$@"; }
-grab() { import -window "$wid" "$1"; }
-# Pixels that differ between two pictures, inside GEOMETRY (WxH+X+Y).
-differ() {  # a, b, geometry
-  local n
-  n=$(compare -metric AE -crop "$3" "$1" "$2" null: 2>&1 || true)
-  printf '%.0f' "${n%% *}"
-}
-# The pointer rests on the status panel, out of the pictures compared.
-park() { xdotool mousemove --window "$wid" 630 470; }
-# Grabs until two pictures in a row are the same.
-settle() {  # file
-  grab "$1"
-  for _ in $(seq 40); do
-    sleep 0.15
-    grab settle.png
-    [ "$(differ "$1" settle.png 640x480+0+0)" -eq 0 ] && return 0
-    mv settle.png "$1"
-  done
-  fail "the screen does not settle"
-}
-changed() {  # reference, geometry, least pixels
-  grab now.png
-  [ "$(differ "$1" now.png "$2")" -ge "$3" ]
-}
-same() {  # reference, geometry
-  park
-  grab now.png
-  [ "$(differ "$1" now.png "$2")" -eq 0 ]
-}
-white_at() {  # x, y
-  grab now.png
-  [ "$(convert now.png -format "%[hex:p{$1,$2}]" info:)" = "FFFFFF" ]
-}
+export ORVINDALE_MIDI="capture:cap.txt,in.fifo"
+start_program
 
 # Parts of the screen, in pixels: the track sheet's rows 1..12 without the
 # current-track arrows and the scroll bar; rows 1 and 2; rows 3..12; row 1;
@@ -223,13 +162,7 @@ row3_events=50x26+570+97
 middle=300x120+170+180
 title=260x20+370+415
 
-# Past the title picture: a key ends it once the program waits for one.
-for _ in $(seq 60); do
-  key space
-  sleep 0.3
-  white_at 100 200 && break
-done
-white_at 100 200 || fail "the title picture does not give way to the track sheet"
+past_title
 park
 settle empty.png
 ok "start-up shows the empty track sheet"
@@ -398,15 +331,5 @@ if [ -n "${E2E_SHOT_DIR:-}" ]; then
 fi
 
 # ---- Quit ----
-key alt+q
-wait_for 20 "the Quit question" changed presave.png "$middle" 2000
-key Return
-for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$app" 2>/dev/null && fail "did not quit"
-status=0
-wait "$app" || status=$?
-app=
-[ "$status" -eq 0 ] || fail "exit status $status"
-! grep -qE 'runtime error|ERROR: AddressSanitizer|WARNING: ThreadSanitizer' out.log ||
-  fail "the sanitizer reported a fault"
+quit_program
 ok "Alt-Q and OK end the program"

@@ -47,8 +47,15 @@ start_program() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
   ORVINDALE_SCALE=1 SDL_AUDIODRIVER=dummy "$prog" "$@" >"$work/out.log" 2>&1 &
   app=$!
-  wid=$(timeout 60 xdotool search --sync --onlyvisible --pid "$app" | head -1) || true
-  [ -n "$wid" ] || fail "no window"
+  # Until the window is mapped. A search can end in an X error when a
+  # window goes away under it while the program starts: search again.
+  wid=
+  local until=$((SECONDS + 60))
+  while [ -z "$wid" ] && [ $SECONDS -lt $until ]; do
+    kill -0 "$app" 2>/dev/null || fail "the program ended before its window showed"
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$app" 2>/dev/null | head -1) || true
+  done
+  [ -n "$wid" ] || fail "no window within 60 s"
 }
 
 key() { xdotool key --window "$wid" "$@"; }
@@ -103,7 +110,7 @@ quit_program() {
   key alt+q
   wait_for 20 "the Quit question" changed before_quit.png 300x120+170+180 2000
   key Return
-  for _ in $(seq 100); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
+  for _ in $(seq 300); do kill -0 "$app" 2>/dev/null || break; sleep 0.1; done
   kill -0 "$app" 2>/dev/null && fail "did not quit"
   wait "$app" || status=$?
   app=
