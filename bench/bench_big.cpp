@@ -123,12 +123,22 @@ void load(benchmark::State& state, const char* ext) {
 void BM_LoadMid(benchmark::State& state) {
   load(state, ".mid");
 }
-BENCHMARK(BM_LoadMid)->Arg(16)->Arg(72)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadMid)
+    ->Arg(16)
+    ->Arg(72)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_LoadKmf(benchmark::State& state) {
   load(state, ".kmf");
 }
-BENCHMARK(BM_LoadKmf)->Arg(16)->Arg(72)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_LoadKmf)
+    ->Arg(16)
+    ->Arg(72)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void save(benchmark::State& state, int (*saver)(const char*), const char* ext) {
   if (!song(state, int(state.range(0)))) return;
@@ -141,12 +151,22 @@ void save(benchmark::State& state, int (*saver)(const char*), const char* ext) {
 void BM_SaveMid(benchmark::State& state) {
   save(state, files::save_mid, ".mid");
 }
-BENCHMARK(BM_SaveMid)->Arg(16)->Arg(72)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveMid)
+    ->Arg(16)
+    ->Arg(72)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_SaveKmf(benchmark::State& state) {
   save(state, files::save_kmf, ".kmf");
 }
-BENCHMARK(BM_SaveKmf)->Arg(16)->Arg(72)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_SaveKmf)
+    ->Arg(16)
+    ->Arg(72)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 void BM_CopyEverything(benchmark::State& state) {
   if (!song(state, int(state.range(0)))) return;
@@ -182,11 +202,7 @@ void BM_PasteOneMeasureInsert(benchmark::State& state) {
   state.counters["events"] = double(edit::num_copy_buf_events);
   edit::clear_copy_buffer();
 }
-BENCHMARK(BM_PasteOneMeasureInsert)
-    ->Arg(16)
-    ->Arg(72)
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_PasteOneMeasureInsert)->Arg(16)->Arg(72)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_QuantizeStartsAndDurations(benchmark::State& state) {
   int tracks = int(state.range(0));
