@@ -194,15 +194,15 @@ BENCHMARK(BM_PeerSmfsh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteration
 #ifdef ORV_ORVINDALE
 // An array of 1.4 million records (ORVINDALE_MEMORY / 2): the song's
 // million and room to spare.
-void convert(benchmark::State& state, const char* ext) {
+void convert(benchmark::State& state, const char* ext, const std::string& budget = "24M") {
   if (std::FILE* f = std::fopen(ORV_ORVINDALE, "rb")) {
     std::fclose(f);
   } else {
     state.SkipWithError("orvindale is not built");
     return;
   }
-  run(state, "env ORVINDALE_MEMORY=24M " + std::string(ORV_ORVINDALE) + " --convert " + kMid + " " +
-                 kDir + "/converted" + ext);
+  run(state, "env ORVINDALE_MEMORY=" + budget + " " + std::string(ORV_ORVINDALE) + " --convert " +
+                 kMid + " " + kDir + "/converted" + ext);
 }
 void BM_ConvertProcess(benchmark::State& state) {
   convert(state, ".kmf");
@@ -212,6 +212,17 @@ void BM_ConvertMidProcess(benchmark::State& state) {
   convert(state, ".mid");
 }
 BENCHMARK(BM_ConvertMidProcess)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+// The same at the default budget and at 2G (capped at what the machine has
+// free): the array's untouched tail must cost nothing.
+void BM_ConvertAtBudget(benchmark::State& state) {
+  convert(state, ".kmf", std::to_string(state.range(0)) + "M");
+}
+BENCHMARK(BM_ConvertAtBudget)
+    ->Arg(64)
+    ->Arg(2048)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);
 #endif
 
 }  // namespace

@@ -169,6 +169,7 @@ void undo_insert_track(int track) {
     platform::InterruptsOff off;
     store::big_memmove(at + added, at, size_t(sd.next_free - at) * sizeof(event_rec));
     sd.next_free += added;
+    store::extend_high_water(sd.next_free);
     for (int h = track + 1; h < kNumTracks; ++h) {
       event_rec* p = store::trkp[h].load(std::memory_order_relaxed);
       if (p) store::trkp[h].store(p + added, std::memory_order_relaxed);

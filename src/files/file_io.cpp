@@ -239,7 +239,7 @@ inline int midi_event(uint32_t* file_time, smf_track* track, event_rec& out, eve
 }
 
 // clear_tracks for a reader: load has just made the empty song (and cleared
-// the whole array), so only the records below next_free, the conductor's,
+// what the last song used), so only the records below next_free, the conductor's,
 // still need the empty-slot pattern. Saves two passes over an array that
 // may hold millions of records.
 void clear_used_records() {
@@ -348,6 +348,7 @@ int rd_smf_file(smf_file* f, const char* path) {
       bool full = cursor >= end;
       if (!full) {
         *cursor++ = r;
+        store::extend_high_water(cursor);
         ++n;
         ++total;
         full = total + 10 >= limit;
@@ -524,6 +525,7 @@ int rd_kmf_source(kmf_source& src) {
       if (r.time == store::kEmptySlotTime || (!end && (r.status < 0x80 || r.status > 0xEF)))
         return kmf_read_error();
       *cursor++ = r;
+      store::extend_high_water(cursor);
       ++count;
       if (++total >= store::data_array_size) {
         store::report.msg_out_of_array_err();

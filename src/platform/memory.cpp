@@ -1,5 +1,8 @@
 #include "platform/memory.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -136,6 +139,36 @@ void* far_malloc(uint64_t bytes) {
 
 void far_free(void* block) {
   std::free(block);
+}
+
+void* far_reserve(uint64_t bytes) {
+  if (bytes == 0 || bytes > SIZE_MAX) return nullptr;
+  void* block = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  return block == MAP_FAILED ? nullptr : block;
+}
+
+void far_unreserve(void* block, uint64_t bytes) {
+  if (block) munmap(block, size_t(bytes));
+}
+
+void far_discard(void* at, uint64_t bytes) {
+  if (bytes == 0) return;
+  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  auto first = reinterpret_cast<uintptr_t>(at);
+  uintptr_t last = first + bytes;
+  uintptr_t whole_first = (first + page - 1) & ~(page - 1);
+  uintptr_t whole_last = last & ~(page - 1);
+  if (whole_first >= whole_last) {  // no whole page inside
+    std::memset(at, 0, size_t(bytes));
+    return;
+  }
+  std::memset(at, 0, whole_first - first);
+  std::memset(reinterpret_cast<void*>(whole_last), 0, last - whole_last);
+  // Private anonymous pages read as zero after this; should the advice
+  // fail, writing the zeros keeps the promise all the same.
+  if (madvise(reinterpret_cast<void*>(whole_first), whole_last - whole_first, MADV_DONTNEED) != 0)
+    std::memset(reinterpret_cast<void*>(whole_first), 0, whole_last - whole_first);
 }
 
 }  // namespace platform

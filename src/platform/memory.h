@@ -33,4 +33,15 @@ std::optional<uint64_t> memory_available();
 void* far_malloc(uint64_t bytes);  // nullptr when it cannot be had
 void far_free(void* block);
 
+// Address space for a block that may grow to `bytes` but costs nothing
+// until written: the machine hands out zeroed pages as they are first
+// touched, and nothing is promised ahead (a reservation bigger than the
+// memory free now still succeeds). nullptr when the space cannot be had.
+// The block starts on a page boundary.
+void* far_reserve(uint64_t bytes);
+void far_unreserve(void* block, uint64_t bytes);
+// Bytes [at, at + bytes) of a reserved block read as zero again; the whole
+// pages among them go back to the machine.
+void far_discard(void* at, uint64_t bytes);
+
 }  // namespace platform

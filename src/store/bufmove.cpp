@@ -66,6 +66,7 @@ void open_room(event_rec* at, uint32_t n, int track) {
   if (n == 0) return;
   big_memmove(at + n, at, size_t(sd.next_free - at) * sizeof(event_rec));
   sd.next_free += n;
+  extend_high_water(sd.next_free);
   shift_above(track, ptrdiff_t(n));
 }
 
@@ -266,6 +267,7 @@ int create_new_track(int track) {
     event_rec* at;
     if (higher == kNumTracks) {
       at = sd.next_free++;
+      extend_high_water(sd.next_free);
     } else {
       at = sd.tracks[higher].start_td;
       open_room(at, 1, track);

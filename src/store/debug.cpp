@@ -19,8 +19,8 @@ struct alignas(16) block_head {
   block_head* next;
   block_head* prev;
   size_t bytes;
-  uint64_t spare;
-  uint64_t guard2;  // right below the caller's first byte
+  uint64_t reserved;  // length of the reservation, 0 for a block of far_malloc
+  uint64_t guard2;    // right below the caller's first byte
 };
 static_assert(sizeof(block_head) == 48);
 
@@ -57,13 +57,13 @@ void report_track(const char* text, int track, const char* source, int line) {
 
 }  // namespace
 
-void* heap_alloc(size_t bytes) {
-  if (bytes > SIZE_MAX - sizeof(block_head) - sizeof(uint64_t)) return nullptr;
-  void* raw = platform::far_malloc(sizeof(block_head) + bytes + sizeof(uint64_t));
-  if (!raw) return nullptr;
+namespace {
+
+void* link_block(void* raw, size_t bytes, uint64_t reserved) {
   auto* h = static_cast<block_head*>(raw);
   h->guard = h->guard2 = guard_for(h, kGuard);
   h->bytes = bytes;
+  h->reserved = reserved;
   h->prev = nullptr;
   h->next = blocks;
   if (blocks) blocks->prev = h;
@@ -72,6 +72,22 @@ void* heap_alloc(size_t bytes) {
   uint64_t tail = guard_for(h, kTailGuard);
   std::memcpy(tail_of(h), &tail, sizeof tail);
   return h + 1;
+}
+
+constexpr size_t kGuardBytes = sizeof(block_head) + sizeof(uint64_t);
+
+}  // namespace
+
+void* heap_alloc(size_t bytes) {
+  if (bytes > SIZE_MAX - kGuardBytes) return nullptr;
+  void* raw = platform::far_malloc(kGuardBytes + bytes);
+  return raw ? link_block(raw, bytes, 0) : nullptr;
+}
+
+void* heap_reserve(size_t bytes) {
+  if (bytes > SIZE_MAX - kGuardBytes) return nullptr;
+  void* raw = platform::far_reserve(kGuardBytes + bytes);
+  return raw ? link_block(raw, bytes, kGuardBytes + bytes) : nullptr;
 }
 
 void heap_free(void* block) {
@@ -90,7 +106,10 @@ void heap_free(void* block) {
   if (h->next) h->next->prev = h->prev;
   --block_count;
   h->guard = h->guard2 = 0;
-  platform::far_free(h);
+  if (h->reserved)
+    platform::far_unreserve(h, h->reserved);
+  else
+    platform::far_free(h);
 }
 
 heap_state heap_status() {

@@ -17,6 +17,10 @@ int check_heap(const char* name, const char* source, int line);
 // tell when anything wrote outside a block (the event array, the undo
 // copies, the copy buffer). Null when the memory cannot be had.
 void* heap_alloc(size_t bytes);
+// The same for a block that costs nothing until written: its bytes read
+// as zero until then (the event array, whose empty tail may be most of
+// the budget).
+void* heap_reserve(size_t bytes);
 void heap_free(void* block);  // null is allowed
 
 enum class heap_state { ok, empty, corrupted };

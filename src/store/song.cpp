@@ -1,5 +1,7 @@
 #include "store/song.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +16,7 @@ event_rec* data_top = nullptr;
 event_rec* data_end = nullptr;
 uint32_t data_array_size = 0;
 uint32_t main_size_in_bytes = 0;
+event_rec* data_high = nullptr;
 
 song_desc sd;
 track_row tc[kNumTracks];
@@ -54,9 +57,9 @@ uint32_t array_records_for(uint64_t free_bytes) {
 int alloc_event_array_records(uint32_t records) {
   if (records < 3 || uint64_t(records) * sizeof(event_rec) > UINT32_MAX) return 0;
   free_event_array();
-  void* block = heap_alloc(size_t(records) * sizeof(event_rec));
+  void* block = heap_reserve(size_t(records) * sizeof(event_rec));
   if (!block) return 0;
-  data_top = static_cast<event_rec*>(block);
+  data_top = data_high = static_cast<event_rec*>(block);
   data_array_size = records;
   main_size_in_bytes = records * uint32_t(sizeof(event_rec));
   data_end = data_top + records;
@@ -69,7 +72,7 @@ int alloc_event_array() {
 
 void free_event_array() {
   heap_free(data_top);
-  data_top = data_end = nullptr;
+  data_top = data_end = data_high = nullptr;
   data_array_size = main_size_in_bytes = 0;
   for (track_rec& t : sd.tracks) t.start_td = t.end_td = nullptr;
   sd.next_free = nullptr;
@@ -106,10 +109,44 @@ void init_globals() {
   report.reset_view_positions();
 }
 
+namespace {
+
+// The empty-slot pattern, copied a block at a time: memcpy keeps pace
+// with the memory where a record-by-record loop of 9-byte stores does not.
+void fill_empty(event_rec* at, size_t count) {
+  static const auto kBlock = [] {
+    std::array<event_rec, 512> b;
+    b.fill(event_rec{kEmptySlotTime, 0, 0xFF, 0xFF, 0xFF});
+    return b;
+  }();
+  while (count) {
+    size_t n = std::min(count, kBlock.size());
+    std::memcpy(static_cast<void*>(at), kBlock.data(), n * sizeof(event_rec));
+    at += n;
+    count -= n;
+  }
+}
+
+}  // namespace
+
+void raise_high_water(event_rec* end) {
+  if (!data_top || end <= data_high || end > data_end) return;
+  event_rec* mark = end + std::min<ptrdiff_t>(kFillAhead, data_end - end);
+  fill_empty(end, size_t(mark - end));
+  data_high = mark;
+}
+
 void clear_tracks() {
-  if (data_top)
-    std::memset(static_cast<void*>(data_top), 0xFF, size_t(data_array_size) * sizeof(event_rec));
-  for (event_rec* p = data_top; p && p < data_end; ++p) p->duration = 0;
+  if (data_top) {
+    // Only what the last song reached is cleared; the pages past the
+    // first step go back to the machine, so a small song after a big one
+    // holds no more memory than it needs.
+    event_rec* first_step = data_top + std::min(data_array_size, kFillAhead);
+    if (data_high > first_step)
+      platform::far_discard(first_step, size_t(data_high - first_step) * sizeof(event_rec));
+    fill_empty(data_top, size_t(first_step - data_top));
+    data_high = first_step;
+  }
   for (track_rec& t : sd.tracks) t.start_td = nullptr;
   std::memset(selected_tracks, 0, sizeof selected_tracks);
 }

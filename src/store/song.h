@@ -89,6 +89,13 @@ extern event_rec* data_top;
 extern event_rec* data_end;
 extern uint32_t data_array_size;     // records
 extern uint32_t main_size_in_bytes;  // data_array_size * 9
+// The high-water mark. The array is reserved address space: from here to
+// data_end every byte is still zero, as the machine first hands it out,
+// and costs no memory; below it each record is song data or, from
+// sd.next_free on, an empty slot. It moves up with the song in steps of
+// kFillAhead records, and clear_tracks brings it back down.
+extern event_rec* data_high;
+inline constexpr uint32_t kFillAhead = 32768;
 
 extern song_desc sd;
 extern track_row tc[kNumTracks];
@@ -131,6 +138,13 @@ void new_seq();
 void init_globals();
 void init_struct();
 void clear_tracks();
+// Whatever writes the array past sd.next_free calls this with the end of
+// what it writes (before or after writing): the mark then lies past `end`,
+// with empty slots from `end` up to it.
+void raise_high_water(event_rec* end);
+inline void extend_high_water(event_rec* end) {
+  if (end > data_high) raise_high_water(end);
+}
 void put_active_tracks();
 int get_active_tracks();
 void find_highest_time();

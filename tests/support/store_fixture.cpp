@@ -77,6 +77,21 @@ std::string layout_fault() {
   return "";
 }
 
+std::string high_water_fault() {
+  using namespace store;
+  if (data_high < sd.next_free || data_high > data_end) return "mark outside next_free..data_end";
+  for (const event_rec* q = sd.next_free; q < data_high; ++q)
+    if (!same(*q, event_rec{kEmptySlotTime, 0, 0xFF, 0xFF, 0xFF}))
+      return "free slot " + std::to_string(q - data_top) + " below the mark written";
+  auto* first = reinterpret_cast<const unsigned char*>(data_high);
+  auto* last = reinterpret_cast<const unsigned char*>(data_end);
+  for (const unsigned char* b = first; b < last; ++b)
+    if (*b)
+      return "record " + std::to_string((b - first) / 9 + (data_high - data_top)) +
+             " past the mark written";
+  return "";
+}
+
 void StoreTest::SetUp() {
   install_recording_reporter();
   ASSERT_EQ(store::alloc_event_array_records(records_), 1);

@@ -38,6 +38,11 @@ std::vector<std::string> check_failures();
 // past the last, the free part untouched since clear_tracks. Returns a
 // description of the first fault, empty when sound.
 std::string layout_fault();
+// What the high-water mark promises, for an array of any size: it lies
+// between sd.next_free and data_end, every record from next_free up to it
+// is an empty slot, and every byte past it is zero, never written since
+// the array was taken or last cleared. Empty when sound.
+std::string high_water_fault();
 
 class StoreTest : public ::testing::Test {
  protected:
