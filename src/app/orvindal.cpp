@@ -30,6 +30,7 @@
 #include "platform/dos.h"
 #include "platform/irq.h"
 #include "platform/memory.h"
+#include "platform/midi_cable.h"
 #include "record/rec_byte.h"
 #include "store/debug.h"
 #include "store/report.h"
@@ -397,6 +398,9 @@ void main_loop_step() {
 }
 
 void run(const char* song) {
+  // The sound libraries' own complaints would fill the terminal at every
+  // start; what matters reaches the program's messages.
+  platform::quiet_midi_libraries();
   switch (core::read_setup_file()) {
     case -1:
       ui::msg_setup_file_err();

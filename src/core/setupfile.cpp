@@ -1,6 +1,7 @@
 #include "core/setupfile.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "interface/intrface.h"
 #include "platform/dos.h"
@@ -73,6 +74,12 @@ int read_setup_stream(std::FILE* file) {
     if (!next_line(line, sizeof line)) return -2;
     if (!parse_color_line(line, big_color_palette[i])) return -2;
   }
+  // The MIDI ports follow when they were chosen; a file that ends here
+  // leaves the program's default.
+  r.midi_out[0] = r.midi_in[0] = '\0';
+  for (char* port : {r.midi_out, r.midi_in}) {
+    if (!next_line(port, static_cast<int>(sizeof r.midi_out))) return -2;
+  }
   interface::translate_setup();
   return 0;
 }
@@ -136,6 +143,8 @@ int save_setup_stream(std::FILE* file) {
   for (const rgb_level& c : palette_for_set(r.color_set).colors) {
     std::fprintf(file, "%d %d %d\r\n", c.red, c.green, c.blue);
   }
+  // No port chosen keeps the file at its 30 lines.
+  if (r.midi_out[0] || r.midi_in[0]) std::fprintf(file, "%s\r\n%s\r\n", r.midi_out, r.midi_in);
   return std::ferror(file) ? -1 : 1;
 }
 

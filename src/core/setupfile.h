@@ -20,6 +20,8 @@ extern rgb_level big_color_palette[16];
 inline constexpr int kSetupLineMax = 16384;
 inline constexpr long kSetupFileMax = 65536;
 
+// Reads the 30 lines, then the MIDI output and input lines when they are
+// there (lines after them are ignored).
 // 0 on success, -1 when the file cannot be opened, -2 when a colour line has
 // no first number (a file cut short gives that too) or a line or the file
 // runs past its limit. On success the settings are translated into numbers.
@@ -41,7 +43,8 @@ extern const color_set kColorSets[6];  // Color 1..3, Mono, LCD, LCD Panel
 // The palette a colour-set name selects when the file is written.
 const color_set& palette_for_set(const char* name);
 
-// Writes the file from surec and the palette of its colour-set name.
+// Writes the file from surec and the palette of its colour-set name, and
+// the two MIDI port lines when a port was chosen.
 // 1 on success, -1 when it cannot be written.
 int save_setup_file();
 int save_setup_stream(std::FILE* file);

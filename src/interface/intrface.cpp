@@ -132,6 +132,7 @@ void translate_setup() {
   NORMAL_BEAT_NOTE_NUM = static_cast<int16_t>(decimal_value(surec.normal_note));
   NORMAL_BEAT_VEL = static_cast<int16_t>(decimal_value(surec.normal_vel));
   METRO_CHANNEL = static_cast<int16_t>(decimal_value(surec.metro_channel));
+  platform::choose_midi_ports(surec.midi_out, surec.midi_in);
 }
 
 namespace {

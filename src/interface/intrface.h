@@ -6,7 +6,8 @@
 namespace interface {
 
 // The first 14 lines of orviset.dat, each a NUL-terminated field whose
-// width bounds the line.
+// width bounds the line, then the host MIDI ports of the optional lines
+// after the colours.
 struct setup_rec {
   char header[34];
   char interface[19];
@@ -22,6 +23,11 @@ struct setup_rec {
   char normal_note[4];
   char normal_vel[4];
   char metro_channel[4];
+  // Where the card kinds' MIDI goes and comes from: an endpoint name
+  // ("synth", "alsa:NAME", "jack:NAME", "none"); empty for the program's
+  // default. ORVINDALE_MIDI overrides both.
+  char midi_out[128];
+  char midi_in[128];
 };
 extern setup_rec surec;
 

@@ -6,6 +6,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include <atomic>
+#include <iostream>
 #include <vector>
 
 #include "platform/midi_cable.h"
@@ -20,6 +21,23 @@ void open_error(RtMidiError::Type type, const std::string& text, void* sink) {
   auto* s = static_cast<std::string*>(sink);
   if (s->empty()) *s = text;
 }
+
+// RtMidi prints a failure in its constructors to std::cerr before it
+// throws, and no error callback can be set yet; the thrown text is what
+// the program reports.
+class QuietConstruction {
+ public:
+  QuietConstruction() : saved_(std::cerr.rdbuf(nullptr)) {}
+  ~QuietConstruction() {
+    std::cerr.rdbuf(saved_);
+    std::cerr.clear();
+  }
+  QuietConstruction(const QuietConstruction&) = delete;
+  QuietConstruction& operator=(const QuietConstruction&) = delete;
+
+ private:
+  std::streambuf* saved_;
+};
 
 // What the host API's input thread touches. It is made before that thread
 // exists, so everything in it is visible there without further hand-over.
@@ -138,10 +156,15 @@ std::unique_ptr<MidiCable> open_rtmidi_cable(bool jack, const std::string& peer,
   try {
     auto relay = std::make_unique<Relay>();
     relay->sink = sink;
-    auto out = std::make_unique<RtMidiOut>(api, "Orvindale");
-    // Each direction is a client of its own; a name of its own tells them
-    // apart in a patchbay.
-    auto in = std::make_unique<RtMidiIn>(api, "Orvindale in", 1000);
+    std::unique_ptr<RtMidiOut> out;
+    std::unique_ptr<RtMidiIn> in;
+    {
+      QuietConstruction quiet;
+      out = std::make_unique<RtMidiOut>(api, "Orvindale");
+      // Each direction is a client of its own; a name of its own tells
+      // them apart in a patchbay.
+      in = std::make_unique<RtMidiIn>(api, "Orvindale in", 1000);
+    }
     in->setCallback(incoming, relay.get());
     std::string err;
     out->setErrorCallback(open_error, &err);
@@ -176,6 +199,79 @@ std::unique_ptr<MidiCable> open_rtmidi_cable(bool jack, const std::string& peer,
     problem = explain(jack, e.getMessage());
     return nullptr;
   }
+}
+
+namespace {
+
+// ALSA's and JACK's own message hooks; looked up, as RtMidi's build decides
+// which of the libraries are there.
+void quiet_alsa(const char*, int, const char*, int, const char*, ...) {}
+void quiet_jack(const char*) {}
+
+// RtMidi names an ALSA port "client:port C:P"; the numbers change from one
+// boot to the next, the names do not.
+std::string without_numbers(std::string name) {
+  auto blank = name.rfind(' ');
+  if (blank != std::string::npos &&
+      name.find_first_not_of("0123456789:", blank + 1) == std::string::npos &&
+      name.find(':', blank + 1) != std::string::npos)
+    name.erase(blank);
+  return name;
+}
+
+template <class Api>
+void add_ports_of(Api& probe, bool jack, std::vector<std::string>& names) {
+  unsigned n = probe.getPortCount();
+  for (unsigned i = 0; i < n; ++i) {
+    std::string name = without_numbers(probe.getPortName(i));
+    if (name.empty() || name.rfind("Orvindale", 0) == 0) continue;
+    names.push_back((jack ? "jack:" : "alsa:") + name);
+  }
+}
+
+void add_ports(bool jack, bool input, std::vector<std::string>& names) {
+  RtMidi::Api api = jack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
+  std::vector<RtMidi::Api> apis;
+  RtMidi::getCompiledApi(apis);
+  bool have = false;
+  for (auto a : apis) have |= a == api;
+  if (!have) return;
+  std::string err;
+  try {
+    QuietConstruction quiet;
+    if (input) {
+      RtMidiIn probe(api, "Orvindale list");
+      probe.setErrorCallback(open_error, &err);
+      add_ports_of(probe, jack, names);
+    } else {
+      RtMidiOut probe(api, "Orvindale list");
+      probe.setErrorCallback(open_error, &err);
+      add_ports_of(probe, jack, names);
+    }
+  } catch (const RtMidiError&) {
+    // No sequencer or no server: that kind has no ports to offer.
+  }
+}
+
+}  // namespace
+
+void quiet_midi_libraries() {
+  using alsa_handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using set_alsa_t = int (*)(alsa_handler);
+  using set_jack_t = void (*)(void (*)(const char*));
+  if (auto set = reinterpret_cast<set_alsa_t>(dlsym(RTLD_DEFAULT, "snd_lib_error_set_handler")))
+    set(quiet_alsa);
+  for (const char* hook : {"jack_set_error_function", "jack_set_info_function"})
+    if (auto set = reinterpret_cast<set_jack_t>(dlsym(RTLD_DEFAULT, hook))) set(quiet_jack);
+}
+
+std::vector<std::string> list_midi_ports(bool input) {
+  std::vector<std::string> names;
+  if (!input && !soundfont_path().empty()) names.emplace_back("synth");
+  add_ports(false, input, names);
+  add_ports(true, input, names);
+  names.emplace_back("none");
+  return names;
 }
 
 }  // namespace platform

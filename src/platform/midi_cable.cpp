@@ -400,10 +400,32 @@ std::string soundfont_path() {
   return "";
 }
 
+namespace {
+std::mutex chosen_lock;
+std::string chosen_out, chosen_in;
+}  // namespace
+
+void choose_midi_ports(const std::string& out, const std::string& in) {
+  std::lock_guard<std::mutex> g(chosen_lock);
+  chosen_out = out;
+  chosen_in = in;
+}
+
 std::string default_midi_cable() {
   const char* v = std::getenv("ORVINDALE_MIDI");
   if (v && *v) return v;
+  {
+    std::lock_guard<std::mutex> g(chosen_lock);
+    if (!chosen_out.empty()) return chosen_out;
+  }
   return soundfont_path().empty() ? "none" : "synth";
+}
+
+std::string default_midi_input() {
+  const char* v = std::getenv("ORVINDALE_MIDI");
+  if (v && *v) return "";
+  std::lock_guard<std::mutex> g(chosen_lock);
+  return chosen_in;
 }
 
 std::unique_ptr<MidiCable> open_midi_cable(const std::string& endpoint, MidiSink* sink,

@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace platform {
 
@@ -123,8 +124,28 @@ class MidiCable {
 std::unique_ptr<MidiCable> open_midi_cable(const std::string& endpoint, MidiSink* sink,
                                            std::string& problem);
 
-// ORVINDALE_MIDI, else "synth" when a SoundFont is installed, else "none".
+// ORVINDALE_MIDI, else the output port chosen in the setup, else "synth"
+// when a SoundFont is installed, else "none".
 std::string default_midi_cable();
+// The input port chosen in the setup; empty when ORVINDALE_MIDI is set or
+// none was chosen (the output's endpoint then receives too).
+std::string default_midi_input();
+// The ports chosen in the setup file, empty for the default.
+void choose_midi_ports(const std::string& out, const std::string& in);
+// Opens out for sending and in for receiving: one cable when in is empty
+// or the same endpoint.
+std::unique_ptr<MidiCable> open_midi_pair(const std::string& out, const std::string& in,
+                                          MidiSink* sink, std::string& problem);
+
+// The endpoints this machine offers now, by name: for output the built-in
+// synth (when a SoundFont is installed), then every ALSA sequencer port and
+// JACK MIDI port that takes MIDI, then "none"; for input the ports that
+// send MIDI, then "none". The program's own ports are left out.
+std::vector<std::string> list_midi_ports(bool input);
+// Sends the ALSA and JACK libraries' own complaints (a missing sequencer,
+// no JACK server) nowhere: the program reports the problems it meets
+// through its own messages.
+void quiet_midi_libraries();
 // ORVINDALE_SOUNDFONT, else the first of Debian's General MIDI sets found;
 // empty when there is none.
 std::string soundfont_path();

@@ -104,7 +104,15 @@ std::string midi_connect(MidiDevice d, uint16_t base, int irq) {
     if (m.cable) return "";
   }
   std::string problem;
-  auto cable = open_midi_cable(cable_endpoint(d), &m, problem);
+  // The ports chosen in the setup serve the card and parallel kinds, as
+  // ORVINDALE_MIDI does; a test's override or a serial line is one cable.
+  bool chosen_input;
+  {
+    std::lock_guard<std::mutex> g(override_lock);
+    chosen_input = !is_serial(d) && overrides[int(d)].empty();
+  }
+  auto cable =
+      open_midi_pair(cable_endpoint(d), chosen_input ? default_midi_input() : "", &m, problem);
   if (!cable) return problem.empty() ? "the MIDI endpoint cannot be opened" : problem;
   std::unique_ptr<MidiCable> cable2;
   if (d == MidiDevice::mq_parallel) {

@@ -16,7 +16,8 @@
 //   media_vision   the Media Vision card's MIDI port at 0x1388
 //   key_com1/2     a Key Electronics box on COM1/COM2: the UART as above,
 //                  the box passing MIDI to the COM port's cable
-// The card and parallel kinds use the cable of ORVINDALE_MIDI; the
+// The card and parallel kinds use the cable of ORVINDALE_MIDI, else the
+// ports chosen in the setup (choose_midi_ports, midi_cable.h); the
 // 2Port/SE's second output uses ORVINDALE_MIDI2 (unplugged when unset).
 //
 // Connect and disconnect run on the foreground with interrupts enabled

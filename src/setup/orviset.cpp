@@ -12,6 +12,7 @@
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/irq.h"
+#include "platform/midi_cable.h"
 #include "setup/setupscr.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
@@ -198,6 +199,9 @@ void start_screen() {
 }
 
 void run() {
+  // The sound libraries' own complaints would fill the terminal at every
+  // start; what matters reaches the program's messages.
+  platform::quiet_midi_libraries();
   switch (core::read_setup_file()) {
     case -1:
       ui::msg_setup_file_err();

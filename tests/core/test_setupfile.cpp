@@ -282,3 +282,46 @@ TEST(SetupFile, SaveWritesTheChosenSetAndReadsBack) {
     }
   }
 }
+
+// The MIDI ports ride on optional lines after the colours: a 30-line file
+// reads as before and saves as 30 lines again; a longer one keeps its ports
+// and anything after them is ignored.
+TEST(SetupFile, MidiPortLinesAreOptional) {
+  struct Case {
+    std::vector<std::string> extra;
+    const char* out;
+    const char* in;
+    int lines_saved;
+  };
+  const Case cases[] = {
+      {{}, "", "", 30},
+      {{"alsa:FLUID Synth"}, "alsa:FLUID Synth", "", 32},
+      {{"synth", "alsa:Keystation 49", "a line a later version may add"},
+       "synth",
+       "alsa:Keystation 49",
+       32},
+  };
+  for (const Case& c : cases) {
+    std::snprintf(ifc::surec.midi_out, sizeof ifc::surec.midi_out, "stale");
+    std::vector<std::string> lines = good_lines();
+    lines.insert(lines.end(), c.extra.begin(), c.extra.end());
+    ASSERT_EQ(read_text(join(lines)), 0) << lines.size();
+    EXPECT_EQ(ifc::INTERFACE_ADDRESS, 0x330);
+    EXPECT_EQ(big_color_palette[15].blue, 48);
+    EXPECT_STREQ(ifc::surec.midi_out, c.out);
+    EXPECT_STREQ(ifc::surec.midi_in, c.in);
+
+    std::FILE* f = std::tmpfile();
+    ASSERT_EQ(save_setup_stream(f), 1);
+    std::rewind(f);
+    int count = 0;
+    char line[256];
+    while (std::fgets(line, sizeof line, f)) ++count;
+    EXPECT_EQ(count, c.lines_saved) << c.out;
+    std::rewind(f);
+    ASSERT_EQ(read_setup_stream(f), 0);
+    std::fclose(f);
+    EXPECT_STREQ(ifc::surec.midi_out, c.out);
+    EXPECT_STREQ(ifc::surec.midi_in, c.in);
+  }
+}

@@ -235,5 +235,25 @@ TEST_F(MetronomeTest, AnInterfaceThatCannotBeSetUpGivesTheErrorOnly) {
   EXPECT_TRUE(buttons_at_rest());
 }
 
+// The output port in the record is where the card kinds click, unless
+// ORVINDALE_MIDI says otherwise.
+TEST_F(MetronomeTest, PlaysThroughTheChosenPort) {
+  platform::midi_override_cable(platform::MidiDevice::mpu401, "");
+  std::string chosen = dir + "/chosen.txt";
+  std::snprintf(ifc::surec.midi_out, sizeof ifc::surec.midi_out, "capture:%s", chosen.c_str());
+  const char* env = std::getenv("ORVINDALE_MIDI");
+  std::string saved = env ? env : "";
+  unsetenv("ORVINDALE_MIDI");
+  stop_later(500);
+  click_play();
+  run_events();
+  if (!saved.empty()) setenv("ORVINDALE_MIDI", saved.c_str(), 1);
+  ifc::surec.midi_out[0] = '\0';
+  ifc::translate_setup();
+  EXPECT_TRUE(stop_clicked);
+  EXPECT_NE(read_all(chosen).find("99 24 64"), std::string::npos) << read_all(chosen);
+  EXPECT_TRUE(messages().empty());
+}
+
 }  // namespace
 }  // namespace setup_test
