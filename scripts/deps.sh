@@ -7,6 +7,7 @@ pkgs=(
   libsdl2-dev librtmidi-dev libfluidsynth-dev fluid-soundfont-gm zlib1g-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   netpbm xvfb xauth xdotool x11-utils imagemagick rt-tests
+  desktop-file-utils shared-mime-info libxml2-utils groff-base
   jackd2
   midicsv smf-utils abcmidi
 )

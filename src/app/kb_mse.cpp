@@ -248,6 +248,23 @@ const global_key kGlobalKeys[] = {
     {toolkit::kAlt1, false, engine::panic},
 };
 
+// Ctrl-S, Ctrl-O, Ctrl-Z and Ctrl-Q, as desktop programs have taught the
+// hand, do what their Alt forms do; these Ctrl keys mean nothing else here.
+int ctrl_alias(int key) {
+  switch (key) {
+    case 'S' - '@':
+      return toolkit::kAltS;
+    case 'O' - '@':
+      return toolkit::kAltO;
+    case 'Z' - '@':
+      return toolkit::kAltZ;
+    case 'Q' - '@':
+      return toolkit::kAltQ;
+    default:
+      return key;
+  }
+}
+
 // Scroll-bar hot spots 240..251 as keys: the horizontal bar's arrows and
 // channel move through the list in the Event view. 0: nothing.
 int bar_key(int code, int view) {
@@ -601,6 +618,7 @@ int check_kb(int scan, int code) {
   // On a PC keyboard '+' is Shift and '=', so it always took the Shift
   // step; '=' alone steps by one, as the keypad's '+' does.
   if (key == '=') key = '+';
+  key = ctrl_alias(key);
   if (core::shift_status()) {
     if (key == kLeft) key = kCtrlLeft;
     if (key == kRight) key = kCtrlRight;

@@ -28,6 +28,7 @@
 #include "interface/report.h"
 #include "platform/console.h"
 #include "platform/dos.h"
+#include "platform/install_dir.h"
 #include "platform/irq.h"
 #include "platform/memory.h"
 #include "platform/midi_cable.h"
@@ -84,11 +85,13 @@ void restore_break_handlers() {
   platform::restore_break_signals();
 }
 
-// The title picture lives beside the setup file, or in the program's data.
+// The title picture lives beside the setup file, or in the installed
+// program's data, or in the data of the source it was built from.
 bool open_title(int* handle) {
   *handle = toolkit::open_fpic(kTitlePicture, 0);
-  if (*handle == 0) {
-    std::string data = std::string(ORV_DATA_DIR) + "/" + kTitlePicture;
+  for (const char* dir : {platform::installed_data_directory(), ORV_DATA_DIR}) {
+    if (*handle != 0 || !*dir) continue;
+    std::string data = std::string(dir) + "/" + kTitlePicture;
     *handle = toolkit::open_fpic(data.c_str(), 0);
   }
   return *handle != 0;

@@ -101,6 +101,12 @@ bool take_sdl(HostEvent* out) {
       case SDL_KEYDOWN: {
         uint8_t flags = pc_shift_flags(e.key.keysym.mod);
         shift_state.store(flags, std::memory_order_relaxed);
+        // Alt-Enter belongs to the window, as on every desktop; the
+        // program never sees it.
+        if (is_fullscreen_key(e.key.keysym.sym, e.key.keysym.mod)) {
+          if (!e.key.repeat) video_toggle_fullscreen();
+          break;
+        }
         uint16_t code = pc_key_code(e.key.keysym.sym, e.key.keysym.mod);
         if (!code) break;
         *out = HostEvent{};

@@ -92,6 +92,10 @@ uint8_t pc_shift_flags(uint16_t mod) {
   return f;
 }
 
+bool is_fullscreen_key(int32_t sym, uint16_t mod) {
+  return (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT) && !(mod & KMOD_CTRL);
+}
+
 uint16_t pc_key_code(int32_t sym, uint16_t mod) {
   // The BIOS looks at Alt first, then Ctrl, then Shift.
   const bool alt = mod & KMOD_ALT;

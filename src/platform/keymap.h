@@ -17,4 +17,8 @@ uint16_t pc_key_code(int32_t sdl_sym, uint16_t sdl_mod);
 // SDL modifiers -> BIOS shift flags (bits of input.h).
 uint8_t pc_shift_flags(uint16_t sdl_mod);
 
+// Alt-Enter (either Enter key, no Ctrl): the window's full-screen switch,
+// never handed to the program.
+bool is_fullscreen_key(int32_t sdl_sym, uint16_t sdl_mod);
+
 }  // namespace platform

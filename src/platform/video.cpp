@@ -147,16 +147,27 @@ bool open_window() {
       std::atexit(shut_down_sdl);
     }
   }
-  int scale = scale_from_env();
-  if (!scale) {
-    SDL_Rect usable;
-    scale = SDL_GetDisplayUsableBounds(0, &usable) == 0 ? window_scale_for(usable.w, usable.h) : 1;
-  }
+  const int chosen = scale_from_env();
+  SDL_Rect usable;
+  const bool desktop_known = SDL_GetDisplayUsableBounds(0, &usable) == 0;
+  int scale = chosen ? chosen : desktop_known ? window_scale_for(usable.w, usable.h) : 1;
   window = SDL_CreateWindow(default_title(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                             kScreenW * scale, kScreenH * scale, SDL_WINDOW_RESIZABLE);
   if (!window) {
     last_error = SDL_GetError();
     return false;
+  }
+  // Once the window manager tells the frame's real size, the scale is
+  // chosen again: a thin title bar may leave room for one more step.
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (!chosen && desktop_known &&
+      SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) == 0 &&
+      top + left + bottom + right > 0) {
+    int better = window_scale_for(usable.w, usable.h, left + right, top + bottom);
+    if (better != scale) {
+      SDL_SetWindowSize(window, kScreenW * better, kScreenH * better);
+      SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
   }
   SDL_SetWindowMinimumSize(window, kScreenW / 2, kScreenH / 2);
   renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
@@ -320,10 +331,31 @@ void drawable_to_frame(const Letterbox& lb, int dx, int dy, int* fx, int* fy) {
   *fy = static_cast<int>(std::clamp<int64_t>(y, 0, kScreenH - 1));
 }
 
-int window_scale_for(int usable_w, int usable_h) {
-  // Room for a title bar and borders the window manager adds.
-  int s = std::min((usable_w - 16) / kScreenW, (usable_h - 48) / kScreenH);
+int window_scale_for(int usable_w, int usable_h, int frame_w, int frame_h) {
+  int s = std::min((usable_w - std::max(frame_w, 0)) / kScreenW,
+                   (usable_h - std::max(frame_h, 0)) / kScreenH);
   return std::clamp(s, 1, 16);
+}
+
+void video_toggle_fullscreen() {
+  if (!window) return;
+  static int saved_x, saved_y, saved_w, saved_h;
+  bool full = !video_fullscreen();
+  if (full) {
+    SDL_GetWindowPosition(window, &saved_x, &saved_y);
+    SDL_GetWindowSize(window, &saved_w, &saved_h);
+  }
+  if (SDL_SetWindowFullscreen(window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  if (!full) {
+    // Without a window manager nobody else puts the window back.
+    SDL_SetWindowSize(window, saved_w, saved_h);
+    SDL_SetWindowPosition(window, saved_x, saved_y);
+  }
+  window_stale = true;
+}
+
+bool video_fullscreen() {
+  return window && (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
 }
 
 void video_window_to_frame(int wx, int wy, int* fx, int* fy) {

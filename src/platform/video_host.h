@@ -21,8 +21,15 @@ Letterbox letterbox(int out_w, int out_h);
 void drawable_to_frame(const Letterbox& lb, int dx, int dy, int* fx, int* fy);
 
 // The whole window scale that fits a desktop's usable area with room for
-// the window's frame and title bar (at least 1).
-int window_scale_for(int usable_w, int usable_h);
+// the window's frame (at least 1). Before the window manager has said how
+// wide its frame is, a title bar is allowed for.
+inline constexpr int kTitleBarGuess = 32;
+int window_scale_for(int usable_w, int usable_h, int frame_w = 0, int frame_h = kTitleBarGuess);
+
+// Full screen on the display the window is on (the picture letterboxed at
+// the largest whole scale), or back to the window as it was. Alt-Enter.
+void video_toggle_fullscreen();
+bool video_fullscreen();
 
 // The window exists and SDL's event queue is ours to read.
 bool video_sdl_active();

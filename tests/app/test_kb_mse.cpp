@@ -361,6 +361,26 @@ TEST_F(DispatchTest, ViewKeysWorkWhileRunningButRefusedKeysBeep) {
   EXPECT_EQ(beeps(), 1);
 }
 
+// While the transport runs Save, Open, Undo and Quit are refused: their
+// Ctrl forms beep as the Alt forms do, where a key for the view would not.
+TEST_F(DispatchTest, CtrlSOZQAreTheAltKeys) {
+  engine::PLAY_RECORD = engine::kPlaying;
+  const struct {
+    int ctrl, alt;
+  } keys[] = {{0x1F13, 0x1F00}, {0x180F, 0x1800}, {0x2C1A, 0x2C00}, {0x1011, 0x1000}};
+  for (const auto& k : keys) {
+    for (int key : {k.alt, k.ctrl}) {
+      beeps() = 0;
+      press(key);
+      EXPECT_EQ(beeps(), 1) << std::hex << key;
+    }
+  }
+  // Another Ctrl letter is no command.
+  beeps() = 0;
+  press(0x2004);  // Ctrl-D
+  EXPECT_EQ(beeps(), 0);
+}
+
 TEST_F(DispatchTest, PageKeysScrollTheTrackPageWithinItsEnds) {
   struct Case {
     int track, first, key;

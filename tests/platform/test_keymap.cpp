@@ -149,4 +149,18 @@ TEST(Keymap, ShiftFlags) {
   for (auto& c : cases) EXPECT_EQ(pc_shift_flags(c.mod), c.flags) << std::hex << c.mod;
 }
 
+TEST(Keymap, FullScreenKey) {
+  struct {
+    SDL_Keycode sym;
+    uint16_t mod;
+    bool full;
+  } cases[] = {
+      {SDLK_RETURN, A, true},  {SDLK_KP_ENTER, KMOD_RALT, true}, {SDLK_RETURN, A | S, true},
+      {SDLK_RETURN, 0, false}, {SDLK_RETURN, A | C, false},      {SDLK_RETURN, C, false},
+      {SDLK_SPACE, A, false},  {SDLK_KP_ENTER, S, false},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(is_fullscreen_key(c.sym, c.mod), c.full) << c.sym << " mod " << c.mod;
+}
+
 }  // namespace

@@ -268,6 +268,25 @@ TEST(Letterbox, WindowScaleFitsTheDesktop) {
   for (auto& c : cases) EXPECT_EQ(window_scale_for(c.w, c.h), c.scale) << c.w << "x" << c.h;
 }
 
+// A usable area only just taller than scale 2 gets scale 2 while the frame
+// is unknown; the frame the window manager reports then decides.
+TEST(Letterbox, WindowScaleAllowsForTheFrame) {
+  struct {
+    int w, h, frame_w, frame_h, scale;
+  } cases[] = {
+      {1400, 1000, 0, kTitleBarGuess, 2},
+      {1400, 1000, 2, 38, 2},
+      {1400, 1000, 0, 41, 1},
+      {1290, 1000, 12, 30, 1},
+      {1280, 960, 0, 0, 2},
+      {1400, 1000, -5, -5, 2},
+  };
+  for (auto& c : cases)
+    EXPECT_EQ(window_scale_for(c.w, c.h, c.frame_w, c.frame_h), c.scale)
+        << c.w << "x" << c.h << " frame " << c.frame_w << "x" << c.frame_h;
+  EXPECT_EQ(window_scale_for(1400, 1000), 2);
+}
+
 class Input : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -495,6 +514,39 @@ TEST_F(Window, SdlInputBecomesPcInput) {
   EXPECT_EQ(e.y, 479);
   ASSERT_TRUE(poll_host_event(e, 100));
   EXPECT_EQ(e.kind, HostEventKind::Quit);
+}
+
+// Alt-Enter switches the window to full screen and back to the size it
+// had; the program never sees the key. (Xvfb has no window manager to
+// resize the X window, so the letterboxed picture itself is left to the
+// Letterbox tests: 1600 x 1200 holds scale 2 at 160, 120.)
+TEST_F(Window, AltEnterTogglesFullScreen) {
+  std::vector<uint32_t> px;
+  ASSERT_TRUE(settle(1280, 960, &px));
+  HostEvent e;
+  while (poll_host_event(e, 0)) {
+  }
+  auto press = [](SDL_Keycode sym, uint16_t mod) {
+    SDL_Event s{};
+    s.type = SDL_KEYDOWN;
+    s.key.keysym.sym = sym;
+    s.key.keysym.mod = mod;
+    SDL_PushEvent(&s);
+  };
+  Letterbox lb = letterbox(1600, 1200);
+  EXPECT_EQ(lb.x, 160);
+  EXPECT_EQ(lb.y, 120);
+  EXPECT_EQ(lb.w, 1280);
+
+  press(SDLK_RETURN, KMOD_LALT);
+  while (poll_host_event(e, 20)) EXPECT_NE(e.kind, HostEventKind::Key) << std::hex << e.key;
+  EXPECT_TRUE(video_fullscreen());
+  EXPECT_TRUE(SDL_GetWindowFlags(video_window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+
+  press(SDLK_KP_ENTER, KMOD_RALT);
+  while (poll_host_event(e, 20)) EXPECT_NE(e.kind, HostEventKind::Key) << std::hex << e.key;
+  EXPECT_FALSE(video_fullscreen());
+  ASSERT_TRUE(settle(1280, 960, &px)) << "the window did not come back to its size";
 }
 
 }  // namespace
