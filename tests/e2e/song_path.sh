@@ -243,11 +243,13 @@ n=$(lines)
 key r
 # The song plays along from the start of the take.
 wait_for 30 "the take to start" has_after "$n" '^[0-9.]* 90 3c 64$'
-printf '\x92\x3d\x50' >&5
+# A program change played with the first note (one write: the same tick),
+# and a last note still held when the take stops.
+printf '\xc2\x05\x92\x3d\x50' >&5
 sleep 0.15
 printf '\x82\x3d\x40\x92\x42\x60' >&5
 sleep 0.15
-printf '\x82\x42\x40' >&5
+printf '\x82\x42\x40\x92\x45\x50' >&5
 # Recording goes on past the song's end; stop once the song has played.
 song_notes() { tr ' ' '\n' | grep -E '^on[01]:' | tr '\n' ' ' | sed 's/ $//'; }
 want=$(song_notes <<<"$full")
@@ -256,6 +258,7 @@ wait_for 30 "the song to play along with the take" played_along
 sleep 0.3
 key space
 wait_stopped "$n"
+printf '\x82\x45\x40' >&5  # released after the stop
 wait_for 20 "the keep question" changed before_take.png "$middle" 2000
 grab keep.png
 key Return
@@ -309,11 +312,15 @@ ok "song.kmf and song.mid hold the same events"
 take=$(awk -F', ' '$1 == 4' song.csv)
 grep -q 'Title_t, "Take"' <<<"$take" || fail "the take's track has no name 'Take': $take"
 got=$(echo "$take" | awk -F', ' '$3 == "Note_on_c" && $6 > 0 { printf "%s%s:%s", s, $4, $5; s = " " }')
-[ "$got" = "2:61 2:66" ] || fail "the take holds '$got', want '2:61 2:66'"
+[ "$got" = "2:61 2:66 2:69" ] || fail "the take holds '$got', want '2:61 2:66 2:69'"
 offs=$(echo "$take" | awk -F', ' '($3 == "Note_on_c" && $6 == 0) || $3 == "Note_off_c"' | wc -l)
-[ "$offs" -eq 2 ] || fail "the take's notes have $offs note-offs, want 2"
+[ "$offs" -eq 3 ] || fail "the take's notes have $offs note-offs, want 3"
+order=$(echo "$take" | awk -F', ' '$3 == "Program_c" && $5 == 5 { print "pc" } $3 == "Note_on_c" && $5 == 61 && $6 > 0 { print "note" }' | tr '\n' ' ')
+[ "$order" = "pc note " ] || fail "the take holds the program change and the first note as '$order', want them as played"
+held=$(echo "$take" | awk -F', ' '$5 == 69 { if ($3 == "Note_on_c" && $6 > 0) on = $2; else off = $2 } END { print off - on }')
+[ "$held" -gt 120 ] || fail "the note held at the stop lasts $held ticks, want it to end at the stop"
 grep -q '^3, 0, Program_c, 1, 2$' song.csv || fail "Bass's patch was not saved"
-ok "the take and the row settings are in the saved file"
+ok "the take and the row settings are in the saved file (the held note lasts $held ticks)"
 
 # Opening song.kmf again, after Alt-N has emptied the sheet, gives the same
 # sheet.
