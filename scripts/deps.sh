@@ -9,6 +9,7 @@ pkgs=(
   netpbm xvfb xauth xdotool x11-utils imagemagick rt-tests
   jackd2
   midicsv smf-utils abcmidi
+  libcairo2-dev poppler-utils
 )
 missing=()
 for p in "${pkgs[@]}"; do
