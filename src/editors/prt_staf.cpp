@@ -73,9 +73,14 @@ struct printer_model {
 };
 
 const printer_model* model_of(int type) {
-  static const printer_model hp{680, 239, 50, 4, "\x1b"
-                                                 "E",
-                                "\r", "A"};
+  static const printer_model hp{680,
+                                239,
+                                50,
+                                4,
+                                "\x1b"
+                                "E",
+                                "\r",
+                                "A"};
   static const printer_model epson9{750, 0, 25, 3, "\x1b@", "\r\n", "G"};
   static const printer_model epson24{750, 0, 25, 3, "\x1b@", "\r\n", "3"};
   switch (type) {
@@ -134,7 +139,8 @@ void print_bands(uint32_t end) {
 int do_print() {
   std::snprintf(ui::prt_first, sizeof ui::prt_first, "%d",
                 std::clamp<int>(first_print_measure, 0, 999));
-  std::snprintf(ui::prt_last, sizeof ui::prt_last, "%d", std::clamp<int>(last_print_measure, 0, 999));
+  std::snprintf(ui::prt_last, sizeof ui::prt_last, "%d",
+                std::clamp<int>(last_print_measure, 0, 999));
   if (ui::get_from_popup(700, 400, "Print Staff", 2, ui::prt_struct, 4) != 1) return -1;
   if (ui::prt_all) {
     first_print_measure = 1;

@@ -3,12 +3,12 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <strings.h>
 
 namespace platform {
 
@@ -228,15 +228,14 @@ int PrintDoc::begin(const std::string& path, DocFormat format) {
   return d_->check();
 }
 
-int PrintDoc::band(const uint8_t* bits, int width, int height, int stride, int dpi_x,
-                   int dpi_y) {
+int PrintDoc::band(const uint8_t* bits, int width, int height, int stride, int dpi_x, int dpi_y) {
   Impl& d = *d_;
   if (int e = d.check()) return e;
   if (d.format == DocFormat::none) return d.fail(EBADF);
   if (width <= 0 || height <= 0 || dpi_x <= 0 || dpi_y <= 0) return 0;
   const double room_in = kDocPageHeightIn - 2 * kDocTopIn;
-  if (d.page_rows > 0 && (dpi_x != d.hdpi || dpi_y != d.vdpi ||
-                          double(d.page_rows + height) / dpi_y > room_in))
+  if (d.page_rows > 0 &&
+      (dpi_x != d.hdpi || dpi_y != d.vdpi || double(d.page_rows + height) / dpi_y > room_in))
     if (int e = page_break()) return e;
   if (d.page_rows == 0) {
     d.hdpi = dpi_x;

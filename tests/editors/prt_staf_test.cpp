@@ -1,5 +1,7 @@
 // Printing the staff: the dialog's range, the bands and sheets each printer
 // type gets, the failures, and the view and now time put back afterwards.
+#include "editors/prt_staf.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "editors/noteview_fixture.h"
-#include "editors/prt_staf.h"
 #include "interface/intrface.h"
 #include "platform/dos.h"
 #include "platform/lpt.h"
@@ -56,7 +57,8 @@ class PrintTest : public NoteViewTest {
   // A track of `measures` measures of quarter notes, shown from measure 1.
   void song_of(int measures) {
     std::vector<store::event_rec> recs;
-    for (int m = 0; m < measures; ++m) recs.push_back(storetest::note(uint32_t(m) * 480 + 120, 119));
+    for (int m = 0; m < measures; ++m)
+      recs.push_back(storetest::note(uint32_t(m) * 480 + 120, 119));
     show(0, recs);
   }
 
@@ -111,8 +113,9 @@ class PrintTest : public NoteViewTest {
 
 const Bytes kPclEnd = "\x1b*rB";
 // The last band's CR LF, then the normal line spacing back.
-const Bytes kEpsonEnd = "\r\n\x1b"
-                        "2";
+const Bytes kEpsonEnd =
+    "\r\n\x1b"
+    "2";
 
 TEST_F(PrintTest, BandsAndSheetsByRangeAndPrinter) {
   struct Case {
@@ -146,7 +149,11 @@ TEST_F(PrintTest, BandsAndSheetsByRangeAndPrinter) {
     const Bytes out = output();
     EXPECT_EQ(bands_per_sheet_in(out, c.type == 1 ? kEpsonEnd : kPclEnd), c.sheets);
     // The title line follows the reset.
-    EXPECT_EQ(out.rfind(c.type == 1 ? "\x1b@\r\n" : "\x1b" "E\r\n", 0), 0u);
+    EXPECT_EQ(out.rfind(c.type == 1 ? "\x1b@\r\n"
+                                    : "\x1b"
+                                      "E\r\n",
+                        0),
+              0u);
     EXPECT_EQ(store::now_time, 960u);
     EXPECT_TRUE(changed(before).empty()) << changed(before).size() << " pixels differ";
     EXPECT_EQ(ran_dry(), 0);
@@ -176,7 +183,8 @@ TEST_F(PrintTest, Epson24SeparatesSheetsByLineFeeds) {
     runs.push_back(n);
   }
   EXPECT_EQ(runs, (std::vector<int>{0, 0, 8, 0, 0, 9, 0, 0, 8, 0}));
-  EXPECT_EQ(bands_per_sheet_in(out, kEpsonEnd), std::vector<int>{10}) << "one form feed, at the end";
+  EXPECT_EQ(bands_per_sheet_in(out, kEpsonEnd), std::vector<int>{10})
+      << "one form feed, at the end";
 }
 
 // The first band is the staff of the first page as the screen shows it,
@@ -186,13 +194,15 @@ TEST_F(PrintTest, FirstBandIsTheScreensStaff) {
   auto frame = snapshot();
   then_choose(true);
   run(prt_staf);
-  toolkit::PrxBitmap b =
-      toolkit::prx_render(frame.data(), px(0), py(790), px(1269), py(260), 680, 239, 50, 0, 0x0001,
-                          toolkit::PrxDriver::pcl);
+  toolkit::PrxBitmap b = toolkit::prx_render(frame.data(), px(0), py(790), px(1269), py(260), 680,
+                                             239, 50, 0, 0x0001, toolkit::PrxDriver::pcl);
   std::vector<uint8_t> want = toolkit::prx_encode(toolkit::PrxDriver::pcl, b);
   const Bytes out = output();
   EXPECT_NE(out.find(Bytes(want.begin(), want.end())), Bytes::npos);
-  EXPECT_NE(out.find("\r" "\x1b*t100R"), Bytes::npos) << "the title ends with CR alone";
+  EXPECT_NE(out.find("\r"
+                     "\x1b*t100R"),
+            Bytes::npos)
+      << "the title ends with CR alone";
 }
 
 TEST_F(PrintTest, FailuresPrintNothingAndPutTheViewBack) {

@@ -110,7 +110,10 @@ TEST_F(PrintDocTest, PdfPagesHoldTheBandsDotForDot) {
   ASSERT_TRUE(lpt_open(0));
   ASSERT_TRUE(lpt_job_is_document(0));
   const Band a = random_band(300, 60, 1), b = random_band(300, 40, 2), c = random_band(120, 30, 3);
-  ASSERT_TRUE(lpt_write(0, "\x1b" "E\r\nTitle\r", 10));
+  ASSERT_TRUE(lpt_write(0,
+                        "\x1b"
+                        "E\r\nTitle\r",
+                        10));
   ASSERT_TRUE(lpt_band(0, a.bits.data(), a.width, a.height, a.stride, 100, 100));
   ASSERT_TRUE(lpt_band(0, b.bits.data(), b.width, b.height, b.stride, 100, 100));
   ASSERT_TRUE(lpt_write(0, "\f\f", 2));
@@ -155,8 +158,7 @@ TEST_F(PrintDocTest, PngPagesOneFileEach) {
   // 72 dpi rows at 120 dpi: each dot 5/3 pixels high; sample dot centres.
   int bad = 0;
   for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x)
-      bad += p1.dark(30 + x, 60 + (y * 5 + 2) / 3) != a.dot(x, y);
+    for (int x = 0; x < a.width; ++x) bad += p1.dark(30 + x, 60 + (y * 5 + 2) / 3) != a.dot(x, y);
   EXPECT_EQ(bad, 0);
   EXPECT_EQ(differences(p2, tall, 30, 60, 1, 1), 0);
 }
