@@ -74,7 +74,6 @@ cairo_surface_t* band_surface(const uint8_t* bits, int width, int height, int st
       uint8_t b = from[i], r = 0;
       for (int k = 0; k < 8; ++k)
         if (b & (0x80 >> k)) r |= uint8_t(1u << k);
-      if (i == bytes - 1 && (width & 7)) r &= uint8_t((1u << (width & 7)) - 1);
       to[i] = r;
     }
   }
@@ -245,14 +244,14 @@ int PrintDoc::band(const uint8_t* bits, int width, int height, int stride, int d
     d.page.clear();
   }
   // What reaches past the paper's right edge is lost, as on a printer.
-  const int bytes = std::min((width + 7) / 8, d.page_stride);
-  const int last_bits = std::min(width, d.page_width) & 7;
+  const int kept = std::min(width, d.page_width);
+  const int bytes = (kept + 7) / 8;
+  const uint8_t last_mask = (kept & 7) ? uint8_t(0xFF00 >> (kept & 7)) : uint8_t(0xFF);
   for (int y = 0; y < height; ++y) {
     const size_t at = d.page.size();
     d.page.resize(at + size_t(d.page_stride), 0);
     std::memcpy(d.page.data() + at, bits + size_t(y) * size_t(stride), size_t(bytes));
-    if (last_bits && bytes * 8 > std::min(width, d.page_width))
-      d.page[at + size_t(bytes) - 1] &= uint8_t(0xFF00 >> last_bits);
+    d.page[at + size_t(bytes) - 1] &= last_mask;
   }
   d.page_rows += height;
   return 0;
