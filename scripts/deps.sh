@@ -10,6 +10,7 @@ pkgs=(
   desktop-file-utils shared-mime-info libxml2-utils groff-base
   jackd2
   midicsv smf-utils abcmidi
+  libcairo2-dev poppler-utils
 )
 missing=()
 for p in "${pkgs[@]}"; do

@@ -16,6 +16,7 @@
 #include "editors/noteview.h"
 #include "editors/nvformat.h"
 #include "editors/piano.h"
+#include "editors/prt_staf.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
 #include "engine/sequart.h"
@@ -119,6 +120,7 @@ struct wiring {
     menu_commands[1] = open_song;
     menu_commands[2] = save_song;
     menu_commands[3] = save_song_as;
+    menu_commands[4] = editors::prt_staf;
     menu_commands[5] = engine::shellout;
     menu_commands[6] = ui::do_about;
     menu_commands[7] = bye;

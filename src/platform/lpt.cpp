@@ -16,8 +16,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 #include "platform/dos.h"
+#include "platform/printdoc.h"
 
 extern char** environ;
 
@@ -31,6 +33,7 @@ struct Job {
   pid_t pid = -1;
   int error = 0;
   bool reported = false;
+  std::unique_ptr<PrintDoc> doc;
 };
 
 Job jobs[kLptPorts];
@@ -220,6 +223,16 @@ bool finish_command(Job& j) {
   return true;
 }
 
+// A document keeps only the page ends of what the program sends the
+// printer: the reset, the title and the drivers' commands mean nothing on
+// its pages.
+int document_bytes(PrintDoc& doc, const uint8_t* p, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (p[i] == '\f')
+      if (int e = doc.page_break()) return e;
+  return 0;
+}
+
 ssize_t cookie_write(void* cookie, const char* buf, size_t size) {
   int port = static_cast<int>(reinterpret_cast<intptr_t>(cookie)) - 1;
   // A failure is taken as written: stdio would retry a zero count for ever,
@@ -265,7 +278,7 @@ LptTarget lpt_target(int port) {
     if (under_dev(t.where) || (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode))))
       t.kind = LptKind::device;
     else
-      t.kind = LptKind::file;
+      t.kind = doc_format_of(t.where) == DocFormat::none ? LptKind::file : LptKind::document;
     return t;
   }
   for (const char* dev : {"/dev/usb/lp0", "/dev/lp0"})
@@ -288,7 +301,8 @@ uint8_t lpt_status(int port) {
       return kLptIoError;
     case LptKind::command:
       return access("/bin/sh", X_OK) == 0 ? kLptReady : kLptIoError;
-    case LptKind::file: {
+    case LptKind::file:
+    case LptKind::document: {
       struct stat st;
       if (stat(t.where.c_str(), &st) == 0)
         return !S_ISDIR(st.st_mode) && access(t.where.c_str(), W_OK) == 0 ? kLptReady : kLptIoError;
@@ -337,9 +351,18 @@ bool lpt_open(int port) {
     case LptKind::command:
       fd = start_command(t.where, &j.pid);
       break;
+    case LptKind::document: {
+      j.doc = std::make_unique<PrintDoc>();
+      int e = j.doc->begin(t.where, doc_format_of(t.where));
+      if (e != 0) {
+        j.doc.reset();
+        errno = e;
+      }
+      break;
+    }
   }
   // Opening is not yet printing: a failure here is the caller's to report.
-  if (fd < 0) {
+  if (fd < 0 && !j.doc) {
     j.error = errno;
     return false;
   }
@@ -359,7 +382,8 @@ bool lpt_write(int port, const void* data, size_t n) {
     return false;
   }
   if (n == 0) return true;
-  int e = write_all(j.fd, static_cast<const uint8_t*>(data), n);
+  int e = j.doc ? document_bytes(*j.doc, static_cast<const uint8_t*>(data), n)
+                : write_all(j.fd, static_cast<const uint8_t*>(data), n);
   if (e != 0) {
     job_failed(port, e);
     return false;
@@ -375,7 +399,14 @@ bool lpt_close(int port) {
   Job& j = jobs[port];
   if (--j.users > 0) return true;
   bool ok = j.error == 0;
-  if (close(j.fd) != 0 && ok) {
+  if (j.doc) {
+    int e = ok ? j.doc->finish() : 0;
+    j.doc.reset();
+    if (e != 0) {
+      job_failed(port, e);
+      ok = false;
+    }
+  } else if (close(j.fd) != 0 && ok) {
     job_failed(port, errno == EINTR ? EIO : errno);
     ok = false;
   }
@@ -393,6 +424,29 @@ bool lpt_close(int port) {
 
 bool lpt_is_open(int port) {
   return valid(port) && jobs[port].users > 0;
+}
+
+bool lpt_job_is_document(int port) {
+  return lpt_is_open(port) && jobs[port].doc != nullptr;
+}
+
+bool lpt_band(int port, const uint8_t* bits, int width, int height, int stride, int hdpi,
+              int vdpi) {
+  if (!lpt_job_is_document(port)) {
+    errno = EBADF;
+    return false;
+  }
+  Job& j = jobs[port];
+  if (j.error != 0) {
+    errno = j.error;
+    return false;
+  }
+  int e = j.doc->band(bits, width, height, stride, hdpi, vdpi);
+  if (e != 0) {
+    job_failed(port, e);
+    return false;
+  }
+  return true;
 }
 
 int lpt_error(int port) {

@@ -5,6 +5,11 @@
 //     FIFO), opened for writing;
 //   - a file, created or emptied when a print job starts: each job
 //     replaces what the previous one left;
+//   - a file ending in ".pdf" or ".png": a document (platform/printdoc.h)
+//     that takes the printer drivers' bands as pictures (lpt_band) and a
+//     form feed as the end of a page; other bytes written to it are
+//     printer commands and text, and are left out. It appears under its
+//     name only when the job ends well;
 //   - a command when the value starts with '|' ("|lp", "|lpr -P laser"),
 //     run by /bin/sh with the job on its standard input. The command is the
 //     user's own setting, so the shell's redirections and pipes are theirs
@@ -49,7 +54,7 @@ enum : uint8_t {
 // trailing ':'; anything else -> -1.
 int lpt_port_of(const char* name);
 
-enum class LptKind { none, device, file, command };
+enum class LptKind { none, device, file, command, document };
 struct LptTarget {
   LptKind kind = LptKind::none;
   std::string where;  // the path, or the command without its '|'
@@ -77,6 +82,11 @@ bool lpt_write(int port, const void* data, size_t n);
 // file could not be written out, or the command exited with a failure.
 bool lpt_close(int port);
 bool lpt_is_open(int port);
+// Whether the open job is a document, which takes bands rather than bytes.
+bool lpt_job_is_document(int port);
+// Adds a band to the open document job (see PrintDoc::band); false, after
+// the critical-error hook, when the document could not take it.
+bool lpt_band(int port, const uint8_t* bits, int width, int height, int stride, int hdpi, int vdpi);
 // errno of the port's last failure, 0 when none since its job started.
 int lpt_error(int port);
 

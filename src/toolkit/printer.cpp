@@ -104,6 +104,17 @@ int fail(int error) {
   return 0;
 }
 
+// A PDF or PNG takes the band whole, as one swath.
+int print_to_document(const PrxBitmap& b) {
+  PrxResolution r = prx_resolution(prx.driver);
+  if (!platform::lpt_band(prx.port, b.bits.data(), b.width, b.height, b.stride, r.hdpi, r.vdpi))
+    prx.error = kPrxPortError;
+  else if (prx.hook && prx.hook(1, 1) == 0)
+    prx.error = kPrxStopped;
+  if (!platform::lpt_close(prx.port) && prx.error == 0) prx.error = kPrxPortError;
+  return prx.error == 0 ? 1 : 0;
+}
+
 }  // namespace
 
 void PrxBitmap::resize(int w, int h) {
@@ -243,6 +254,15 @@ int get_printer_status(int port) {
   return platform::lpt_status(port);
 }
 
+bool printer_is_file(int port) {
+  platform::LptKind k = platform::lpt_target(port).kind;
+  return k == platform::LptKind::file || k == platform::LptKind::document;
+}
+
+bool printer_is_document(int port) {
+  return platform::lpt_target(port).kind == platform::LptKind::document;
+}
+
 void link_all_printer_types() {
   prx.linked = true;
 }
@@ -290,6 +310,7 @@ int print_area(int x1, int y1, int x2, int y2, int width, int height, int left_m
                  logical_to_py(y2), width, height, left_margin, top_margin, prx.ink, prx.driver);
   if (b.height == 0) return fail(kPrxBadArea);
   if (!platform::lpt_open(prx.port)) return fail(kPrxPortError);
+  if (platform::lpt_job_is_document(prx.port)) return print_to_document(b);
 
   std::vector<uint8_t> out;
   prx_encode_start(prx.driver, out);

@@ -9,6 +9,12 @@ namespace toolkit {
 // BIOS printer status byte of LPT1 (0) or LPT2 (1): 0x80 not busy,
 // 0x10 selected, 0x20 out of paper, 0x08 I/O error.
 int get_printer_status(int port);
+enum : int { kPrinterSelected = 0x10, kPrinterNotBusy = 0x80 };
+// Whether the port writes into a file rather than to a printer (no status
+// to ask then), and whether that file is a PDF or PNG document, which takes
+// the bands as pictures and a form feed as the end of a page.
+bool printer_is_file(int port);
+bool printer_is_document(int port);
 
 // Makes the drivers known to set_mem_printer_rec.
 void link_all_printer_types();
