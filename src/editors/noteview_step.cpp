@@ -35,6 +35,7 @@ constexpr int kHeldKeys = 15;
 constexpr int kChordNotes = 16;
 // Empty polls after which an unfinished system exclusive is given up.
 constexpr int kSysexPatience = 2000;
+constexpr int kBytesBetweenLooks = 64;
 // Data bytes by status class 0x8n .. 0xEn.
 constexpr int kDataBytes[7] = {2, 2, 2, 2, 1, 1, 2};
 
@@ -75,10 +76,16 @@ bool user_gives_up() {
   return false;
 }
 
-// One poll of the input; when nothing came, one look at the keyboard.
+// One poll of the input, and a look at the keyboard when nothing came or
+// after every so many bytes, so that Esc works while a keyboard floods the
+// input. A look lets the host's input in, which can wait a millisecond.
 int poll_byte(bool* gave_up) {
+  static int since_look = 0;
   const int b = engine::midi_in.load(std::memory_order_relaxed)();
-  if (b < 0 && user_gives_up()) *gave_up = true;
+  if (b < 0 || ++since_look >= kBytesBetweenLooks) {
+    since_look = 0;
+    if (user_gives_up()) *gave_up = true;
+  }
   return b;
 }
 
@@ -90,12 +97,17 @@ int wait_byte(bool* gave_up) {
 }
 
 // Drops a system exclusive up to its end, or until the input has been
-// silent for too many polls.
+// silent for too many polls in a row. The keyboard is looked at only now
+// and then here, so that the silence is a short one.
 void skip_sysex(bool* gave_up) {
-  for (int empty = 0; empty <= kSysexPatience && !*gave_up;) {
-    const int b = poll_byte(gave_up);
+  for (int empty = 0, polls = 1; empty <= kSysexPatience; ++polls) {
+    const int b = engine::midi_in.load(std::memory_order_relaxed)();
     if (b == 0xF7) return;
     empty = b < 0 ? empty + 1 : 0;
+    if (polls % kBytesBetweenLooks == 0 && user_gives_up()) {
+      *gave_up = true;
+      return;
+    }
   }
 }
 
