@@ -81,7 +81,8 @@ class StepTest : public NoteViewTest {
   static std::vector<note> notes() {
     std::vector<note> out;
     for (const event_rec& e : storetest::records_of(1))
-      if ((e.status & 0xF0) == 0x90) out.push_back({e.time, e.duration, e.status, e.data1, e.data2});
+      if ((e.status & 0xF0) == 0x90)
+        out.push_back({e.time, e.duration, e.status, e.data1, e.data2});
     return out;
   }
 };
@@ -105,8 +106,12 @@ TEST_F(StepTest, AChordBecomesNotesAtTheNowTimeWhichMovesOnByTheValue) {
        kTriad,
        {{240, 119, 0x91, 67, 64}, {240, 119, 0x91, 64, 64}, {240, 119, 0x91, 60, 64}},
        360},
-      {"a dotted quarter lasts 179 ticks but the step is a quarter", kQuarter, true,
-       {0x90, 72, 80, 0x80, 72, 64}, {{240, 179, 0x90, 72, 64}}, 360},
+      {"a dotted quarter lasts 179 ticks but the step is a quarter",
+       kQuarter,
+       true,
+       {0x90, 72, 80, 0x80, 72, 64},
+       {{240, 179, 0x90, 72, 64}},
+       360},
       {"a key struck again before the others are let go is entered twice",
        kEighth,
        false,
