@@ -138,51 +138,59 @@ void take_note(uint8_t status, uint8_t note, uint8_t velocity) {
   }
 }
 
+// What a byte starts: the status of a channel message (a data byte that
+// came by running status in *first_data), or 0 for a system message, which
+// is dealt with here, and for a stray data byte, which is dropped.
+uint8_t message_start(int byte, int* first_data, bool* gave_up) {
+  *first_data = -1;
+  if (byte >= 0xF8 || byte == 0xF7) return 0;  // real time, or an exclusive's end alone
+  if (byte >= 0xF0) {
+    // System common messages clear the running status: their data bytes
+    // then go as stray ones.
+    step_running_status = 0;
+    if (byte == 0xF0) skip_sysex(gave_up);
+    return 0;
+  }
+  if (byte >= 0x80) return step_running_status = uint8_t(byte);
+  if (step_running_status) *first_data = byte;
+  return step_running_status;
+}
+
+// Waits for the rest of a channel message's data. Real-time bytes may come
+// between them; a status byte cuts the message short and is returned to
+// start afresh. -1 when the message is whole (or the user gave up).
+int read_data(uint8_t status, int first_data, uint8_t* data, bool* gave_up) {
+  const int need = kDataBytes[(status >> 4) - 8];
+  int got = 0;
+  if (first_data >= 0) data[got++] = uint8_t(first_data);
+  while (got < need && !*gave_up) {
+    const int b = wait_byte(gave_up);
+    if (b < 0 || b >= 0xF8) continue;
+    if (b >= 0x80) return b;
+    data[got++] = uint8_t(b);
+  }
+  return -1;
+}
+
 }  // namespace
 
 int get_step_event(int byte) {
   bool gave_up = false;
   int last = -1;
   for (;;) {
-    uint8_t status = 0;
-    int first_data = -1;  // a data byte that came by running status
-    if (byte >= 0xF8 || byte == 0xF7) {
-      last = -1;  // real time, or an end of exclusive without its start
-    } else if (byte == 0xF0) {
-      step_running_status = 0;
-      skip_sysex(&gave_up);
-      last = -1;
-    } else if (byte > 0xF0) {
-      step_running_status = 0;  // system common: its data go as stray bytes
-      last = -1;
-    } else if (byte >= 0x80) {
-      status = step_running_status = uint8_t(byte);
-    } else if (step_running_status) {
-      status = step_running_status;
-      first_data = byte;
-    }
+    int first_data;
+    const uint8_t status = message_start(byte, &first_data, &gave_up);
     if (status) {
       uint8_t data[2] = {0, 0};
-      const int need = kDataBytes[(status >> 4) - 8];
-      int got = 0;
-      if (first_data >= 0) data[got++] = uint8_t(first_data);
-      int next = -1;
-      while (got < need && !gave_up) {
-        const int b = wait_byte(&gave_up);
-        if (b < 0 || b >= 0xF8) continue;  // real time may come between data bytes
-        if (b >= 0x80) {
-          next = b;  // a message cut short: the new status starts afresh
-          break;
-        }
-        data[got++] = uint8_t(b);
-      }
-      if (gave_up) return -1;
-      if (next >= 0) {
-        byte = next;
+      const int cut_by = read_data(status, first_data, data, &gave_up);
+      if (!gave_up && cut_by >= 0) {
+        byte = cut_by;
         continue;
       }
       last = status < 0xA0 ? 1 : -1;
-      if (last == 1) take_note(status, data[0], data[1]);
+      if (!gave_up && last == 1) take_note(status, data[0], data[1]);
+    } else if (byte >= 0x80) {
+      last = -1;
     }
     if (gave_up) return -1;
     if (!any_key_held()) return last;
