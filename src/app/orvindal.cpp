@@ -247,7 +247,7 @@ void install_engine_hooks() {
     editors::reset_note_positions();
     views::reset_measure_positions();
   };
-  engine::hooks.leave_step_entry = editors::nv_leave_step_entry;
+  engine::hooks.leave_step_entry = editors::turn_off_step_mode;
   engine::hooks.after_stop = [] {
     views::event_after_stop();
     views::clear_led_flags();  // the mixer's meters go at the stop
@@ -321,6 +321,9 @@ void install_files_report() {
 }  // namespace
 
 void draw_screen() {
+  // Step entry belongs to the notation view; elsewhere the tick must drain
+  // the MIDI input again.
+  if (screen_view != core::kNoteView) editors::turn_off_step_mode();
   ui::set_print_menu(0);
   switch (screen_view) {
     case core::kTrackView:
@@ -377,6 +380,12 @@ void say_memory_note(const std::string& note) {
 
 void main_loop_step() {
   using namespace toolkit;
+  // Step entry reads the MIDI input itself (the tick leaves it alone), before
+  // the event is taken: a chord's waits look at the keyboard too.
+  if (screen_view == core::kNoteView && engine::NV_MODE == 3) {
+    const int b = engine::midi_in.load(std::memory_order_relaxed)();
+    if (b >= 0) editors::do_step_mode(b);
+  }
   event* e = get_event(0);
   // A pointer move refreshes the graphic views' read-outs.
   if (mouse_state.bits & 1) {

@@ -35,7 +35,6 @@ int16_t num_sub_beats = 4, ticks_per_grid = 30, num_nv_vert_grids = 32, nv_col_w
         nv_page_width = 1088, nv_grid_right = 1263;
 
 nt_rec nt = {0, 0, 0, kQuarter, 0, 60, 0, 0, 64};
-int16_t NV_MODE = 0;
 const uint16_t nv_duration_table[17] = {0, 0, 0, 0, 0, 0, 0, 479, 239, 119, 59, 29, 0, 0, 0, 0, 0};
 
 int32_t first_nv_beat = 1;
@@ -571,6 +570,10 @@ void do_note_view(int x, int y, int double_click) {
 
 void do_note_key(int key) {
   if (engine::transport_running()) return;
+  if (key == ' ' && NV_MODE == 3) {
+    skip_step_mode_space();
+    return;
+  }
   if (key >= '1' && key <= '5') {
     nv_set_icon(key - '1' + kWhole);
     return;

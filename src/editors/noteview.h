@@ -7,6 +7,7 @@
 
 #include "core/screen.h"
 #include "editors/piano.h"
+#include "engine/ctimer.h"
 #include "store/song.h"
 
 namespace editors {
@@ -54,8 +55,10 @@ struct nt_rec {
   int16_t nv_velocity;
 };
 extern nt_rec nt;
-// 0 edit, 1 insert, 2 delete, 3 step entry.
-extern int16_t NV_MODE;
+// The tool: 0 edit, 1 insert, 2 delete, 3 step entry. The clock's tick
+// reads it too (it leaves the MIDI input to step entry), so the engine
+// holds it.
+using engine::NV_MODE;
 extern const uint16_t nv_duration_table[17];
 
 extern int32_t first_nv_beat;  // from 1, always a measure's first beat
@@ -118,7 +121,22 @@ int do_note_duration(const sel_rec& entry, int* duration, int* velocity);
 // The transport's once-per-beat call and the rewind.
 void note_follow_beat();
 void reset_note_positions();
-// Playing or recording leaves step entry for the insert tool.
-void nv_leave_step_entry();
+
+// ---- step entry from a MIDI keyboard ----
+
+// Ticks the now time moves on by, by note value (whole .. sixteenth).
+extern const uint16_t nv_step_table[17];
+// One step, started by a byte that arrived while step entry is on: the
+// chord played becomes notes at the now time, which then moves on. -1 when
+// nothing was entered, 1 after inserting.
+int do_step_mode(int first_byte);
+// Reads MIDI messages until every key pressed has been let go: 1 when the
+// last one was a note message, -1 otherwise (or when the user gave up).
+int get_step_event(int first_byte);
+// Space while step entry is on: the now time moves on without a note.
+void skip_step_mode_space();
+// Leaves step entry for the insert tool: another tool chosen, another view,
+// playback or recording started.
+void turn_off_step_mode();
 
 }  // namespace editors

@@ -59,11 +59,6 @@ bool icon_should_be_lit(int icon) {
   }
 }
 
-int new_note_length() {
-  const int d = nt.nv_value_ticks;
-  return nt.nv_dot && d ? d + d / 2 + 1 : d;
-}
-
 void show_duration_value() {
   core::cg_prtf(kDurationX, kValueY, 0, 15, text_font(), 4, "%4d", new_note_length());
 }
@@ -71,6 +66,11 @@ void show_duration_value() {
 }  // namespace
 
 namespace nv {
+
+int new_note_length() {
+  const int d = nt.nv_value_ticks;
+  return nt.nv_dot && d ? d + d / 2 + 1 : d;
+}
 
 void nv_draw_icon_menu() {
   const int f = text_font();
@@ -158,7 +158,7 @@ void nv_set_icon(int icon) {
   show_duration_value();
 }
 
-void nv_leave_step_entry() {
+void turn_off_step_mode() {
   if (NV_MODE != 3) return;
   NV_MODE = 1;
   if (core::screen_view == kNoteView) icons.refresh();

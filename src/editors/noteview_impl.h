@@ -32,6 +32,8 @@ bool is_rest_record(const store::event_rec& r);
 
 // The tool bar and the editing.
 void nv_draw_icon_menu();
+// The length of a new note: the chosen value, longer by half with the dot.
+int new_note_length();
 void insert_at(int x, int y);
 void delete_at(int x, int y);
 void edit_at(int x, int y, int double_click);

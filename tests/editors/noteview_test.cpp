@@ -531,7 +531,7 @@ TEST_F(NoteViewTest, PlayingLeavesStepEntryForTheInsertTool) {
   ASSERT_EQ(NV_MODE, 3);
   nv_set_icon(12);  // no rests in step entry
   EXPECT_EQ(nt.nv_tool, kQuarter);
-  nv_leave_step_entry();
+  turn_off_step_mode();
   EXPECT_EQ(NV_MODE, 1);
   EXPECT_EQ(at(icon_x(3) - 25, 915), 15);
   EXPECT_EQ(at(icon_x(2) - 25, 915), kPvGrey);
