@@ -4,7 +4,8 @@
 # prints it on the HP printer of the setup file, once into a PDF
 # (ORVINDALE_LPT1=staff.pdf) and once into a PCL file. The PDF has a page
 # for every four bands, the PCL job a band for every two measures, and the
-# first band of each matches the screen's staff dot for dot.
+# every band of each matches the screen's staff of its two measures dot for
+# dot.
 #
 #   print.sh ORVINDALE DATA-DIR
 #
@@ -52,7 +53,7 @@ staff=640x270+0+90
 
 # Opens the tune in the notation view, prints it (All) into $1 and waits
 # for the job to end; the screen as the first band was printed from it is
-# left in screen.png.
+# left in screen-1.png (and, for the PDF, band k's in screen-k.png).
 print_to() {
   ORVINDALE_LPT1="$work/$1" start_program tune.mid
   past_title
@@ -65,8 +66,24 @@ print_to() {
   wait_for 60 "$1" test -s "$1"
   # All but the pointer readout, which the redraw takes from the pointer.
   wait_for 30 "the screen back after printing" same shown.png 640x430+0+50
-  cp shown.png screen.png
+  cp shown.png screen-1.png
+  [ "$1" = staff.pdf ] && show_every_band
   quit_program
+}
+
+# The screens of the other bands: the page of measures 2k - 1 and 2k for
+# band k. In 4/4 a Right moves the now time a beat, and the page a measure
+# once the pointer leaves it: 12 Rights from the start show measures 3 and
+# 4, every 8 more the next two.
+show_every_band() {
+  local k i rights=12
+  for ((k = 2; k <= want_bands; k++)); do
+    for ((i = 0; i < rights; i++)); do key Right; done
+    rights=8
+    wait_for 20 "the page of band $k" changed "screen-$((k - 1)).png" "$staff" 50
+    park
+    settle "screen-$k.png"
+  done
 }
 
 start_x
@@ -76,13 +93,17 @@ pages=$(pdfinfo staff.pdf | sed -n 's/^Pages: *//p')
 [ "$pages" = "$want_pages" ] || fail "staff.pdf has $pages pages, not $want_pages ($measures measures)"
 ok "staff.pdf: $pages pages for $measures measures"
 ls -A | grep -q '^\.staff' && fail "a hidden file stayed behind"
-convert screen.png ppm:screen.ppm
-bands screen screen.ppm >screen.pbm
-pdftoppm -r 100 -gray -f 1 -l 1 staff.pdf page
-bands pdf page-1.pgm >pdf.pbm
-n=$(bands diff screen.pbm pdf.pbm)
-[ "$n" -eq 0 ] || fail "the PDF's first band differs from the screen's staff in $n dots"
-ok "the PDF's first band is the screen's staff, dot for dot"
+for ((k = 1; k <= want_bands; k++)); do
+  convert "screen-$k.png" ppm:screen.ppm
+  bands screen screen.ppm >"screen-$k.pbm"
+  page=$(((k - 1) / 4 + 1))
+  pdftoppm -r 100 -gray -f "$page" -l "$page" staff.pdf page
+  bands pdf page-*.pgm $(((k - 1) % 4 + 1)) >pdf.pbm
+  rm page-*.pgm
+  n=$(bands diff "screen-$k.pbm" pdf.pbm)
+  [ "$n" -eq 0 ] || fail "the PDF's band $k differs from the screen's staff in $n dots"
+done
+ok "each of the PDF's $want_bands bands is the screen's staff of its measures, dot for dot"
 if [ -n "${E2E_SHOT_DIR:-}" ]; then
   mkdir -p "$E2E_SHOT_DIR"
   pdftoppm -r 60 -png -f 1 -l 1 staff.pdf "$E2E_SHOT_DIR/printed"
@@ -94,7 +115,9 @@ got=$(bands count-pcl staff.pcl)
 [ "$got" = "$want_bands" ] || fail "staff.pcl has $got bands, not $want_bands"
 [ "$(head -c 2 staff.pcl | od -An -c | tr -d ' ')" = '033E' ] || fail "the job starts with the reset"
 [ "$(tail -c 1 staff.pcl | od -An -c | tr -d ' ')" = '\f' ] || fail "the job ends with a form feed"
-bands pcl staff.pcl 1 >pcl.pbm
-n=$(bands diff screen.pbm pcl.pbm)
-[ "$n" -eq 0 ] || fail "the PCL job's first band differs from the screen's staff in $n dots"
-ok "staff.pcl: $got bands, the first the screen's staff dot for dot"
+for ((k = 1; k <= want_bands; k++)); do
+  bands pcl staff.pcl "$k" >pcl.pbm
+  n=$(bands diff "screen-$k.pbm" pcl.pbm)
+  [ "$n" -eq 0 ] || fail "the PCL job's band $k differs from the screen's staff in $n dots"
+done
+ok "staff.pcl: $got bands, each the screen's staff of its measures dot for dot"

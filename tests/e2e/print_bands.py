@@ -2,7 +2,7 @@
 """The staff as printed, against the screen it was printed from.
 
   print_bands.py screen SCREEN.ppm            the band the HP driver must print
-  print_bands.py pdf PAGE.pgm                 the first band of a page rendered at 100 dpi
+  print_bands.py pdf PAGE.pgm [N]             band N (from 1; the first) of a page rendered at 100 dpi
   print_bands.py pcl OUT.pcl N                band N (from 1) of a PCL job
   print_bands.py count-pcl OUT.pcl            the bands of a PCL job
   print_bands.py diff A.pbm B.pbm             dots that differ
@@ -57,9 +57,10 @@ def screen_band(path):
     return band
 
 
-def pdf_band(path):
+def pdf_band(path, n=1):
     w, h, chans, px = read_pnm(path)
-    return [[int(px[(PDF_TOP + y) * w + PDF_LEFT + x] < 128) for x in range(W + MARGIN)] for y in range(H)]
+    top = PDF_TOP + (n - 1) * H  # a page's bands follow each other without a gap
+    return [[int(px[(top + y) * w + PDF_LEFT + x] < 128) for x in range(W + MARGIN)] for y in range(H)]
 
 
 def pcl_bands(path):
@@ -97,7 +98,7 @@ def main():
     if cmd == "screen":
         write_pbm(screen_band(sys.argv[2]))
     elif cmd == "pdf":
-        write_pbm(pdf_band(sys.argv[2]))
+        write_pbm(pdf_band(sys.argv[2], int(sys.argv[3]) if len(sys.argv) > 3 else 1))
     elif cmd == "pcl":
         write_pbm(pcl_bands(sys.argv[2])[int(sys.argv[3]) - 1])
     elif cmd == "count-pcl":
