@@ -54,8 +54,8 @@ extern const color_set kColorSets[6];  // Color 1..3, Mono, LCD, LCD Panel
 // The palette a colour-set name selects when the file is written.
 const color_set& palette_for_set(const char* name);
 
-// Writes the file (at setup_file_path) from surec and the palette of its colour-set name, and
-// the two MIDI port lines when a port was chosen.
+// Writes the file at setup_file_path from surec and the palette of its
+// colour-set name, and the two MIDI port lines when a port was chosen.
 // 1 on success, -1 when it cannot be written.
 int save_setup_file();
 int save_setup_stream(std::FILE* file);
