@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -170,8 +171,7 @@ TEST(SetupFile, MissingFileTakesTheDefaultCopy) {
   else
     unsetenv("XDG_CONFIG_HOME");
   ASSERT_EQ(chdir(old), 0);
-  std::string rm = std::string("rm -rf ") + dir;
-  EXPECT_EQ(std::system(rm.c_str()), 0);
+  std::filesystem::remove_all(dir);
 }
 
 // Lines and the file are bounded: a line of kSetupLineMax bytes (line feed
