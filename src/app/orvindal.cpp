@@ -410,6 +410,7 @@ void main_loop_step() {
 }
 
 void run(const char* song) {
+  platform::keep_standard_streams();
   // The sound libraries' own complaints would fill the terminal at every
   // start; what matters reaches the program's messages.
   platform::quiet_midi_libraries();
@@ -421,6 +422,7 @@ void run(const char* song) {
       ui::msg_setup_file_err2();
       std::exit(0);
   }
+  if (std::string note = core::setup_file_note(); !note.empty()) std::printf("%s\n", note.c_str());
   // A memory setting that cannot be taken as given is told on the terminal
   // now and in the window once the screen is up.
   std::string memory_note = platform::far_memory_note();
@@ -435,7 +437,8 @@ void run(const char* song) {
   }
   std::snprintf(core::dir_path, sizeof core::dir_path, "%s", core::starting_dir);
   install_interface_report();
-  if (interface::set_up_interface() != 1 && ui::msg_mpu_err() != 1) {
+  int go_on = interface::set_up_interface() == 1 ? 1 : ui::msg_mpu_err();
+  if (go_on < 0) {
     restore_break_handlers();
     std::exit(0);
   }
@@ -460,6 +463,8 @@ void run(const char* song) {
   toolkit::reset_auto_cs_layout(0);
   toolkit::set_root_menu(&ui::root_menu);
   open_fonts();
+  // With no terminal to answer on, the interface question is the window's.
+  if (go_on == 0 && ui::msg_mpu_err_box() != 1) fatal_bye();
   platform::set_critical_error_handler(critical_error);
   install_store_report();
   install_files_report();

@@ -127,6 +127,8 @@ int play_song(const char* song) {
       std::fprintf(stderr, "Error reading orviset.dat\n");
       return 1;
   }
+  if (std::string note = core::setup_file_note(); !note.empty())
+    std::fprintf(stderr, "%s\n", note.c_str());
   if (std::string note = platform::far_memory_note(); !note.empty()) say_memory_note(note);
   platform::catch_stop_signals();
   int result = 1;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "interface/intrface.h"
 #include "platform/dos.h"
@@ -84,8 +85,42 @@ int read_setup_stream(std::FILE* file) {
   return 0;
 }
 
+namespace {
+
+std::string setup_path = kSetupFileName;
+std::string copied_from;
+
+// The default settings: share/orvindale of the folder the program is
+// installed under, and the source's data folder for a program still in
+// the build tree.
+std::vector<std::string> default_setup_files() {
+  std::string here = platform::program_folder();
+  std::vector<std::string> files{here + "/../share/orvindale/" + kSetupFileName};
+  std::string build = ORV_BUILD_DIR;
+  if (!here.empty() && here.compare(0, build.size(), build) == 0 &&
+      (here.size() == build.size() || here[build.size()] == '/'))
+    files.push_back(std::string(ORV_SOURCE_DATA_DIR) + "/" + kSetupFileName);
+  return files;
+}
+
+}  // namespace
+
+const char* setup_file_path() {
+  return setup_path.c_str();
+}
+
+std::string setup_file_note() {
+  if (copied_from.empty()) return "";
+  return "Settings: copied the default " + std::string(kSetupFileName) + " from " + copied_from +
+         " to " + setup_path;
+}
+
 int read_setup_file() {
-  std::FILE* file = platform::dos_fopen(kSetupFileName, "r");
+  platform::SettingsFile found =
+      platform::find_settings_file("orvindale", kSetupFileName, default_setup_files());
+  setup_path = found.path;
+  copied_from = found.copied_from;
+  std::FILE* file = platform::dos_fopen(setup_path.c_str(), "r");
   if (!file) return -1;
   int result = read_setup_stream(file);
   std::fclose(file);
@@ -149,7 +184,7 @@ int save_setup_stream(std::FILE* file) {
 }
 
 int save_setup_file() {
-  std::FILE* file = platform::dos_fopen(kSetupFileName, "w");
+  std::FILE* file = platform::dos_fopen(setup_path.c_str(), "w");
   if (!file) return -1;
   int result = save_setup_stream(file);
   if (std::fclose(file) != 0) result = -1;

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace core {
 
@@ -19,6 +20,16 @@ extern rgb_level big_color_palette[16];
 // device) must not hang the start.
 inline constexpr int kSetupLineMax = 16384;
 inline constexpr long kSetupFileMax = 65536;
+
+// Where the file is read and written: orviset.dat in the current folder
+// when it is there, else in the user's settings folder
+// (~/.config/orvindale/). When it is in neither place, the installed
+// default is copied to the settings folder first. read_setup_file finds it;
+// before that, the current folder's.
+const char* setup_file_path();
+// The line telling that the last read_setup_file copied the default
+// there, "" when it did not.
+std::string setup_file_note();
 
 // Reads the 30 lines, then the MIDI output and input lines when they are
 // there (lines after them are ignored).
@@ -43,8 +54,8 @@ extern const color_set kColorSets[6];  // Color 1..3, Mono, LCD, LCD Panel
 // The palette a colour-set name selects when the file is written.
 const color_set& palette_for_set(const char* name);
 
-// Writes the file from surec and the palette of its colour-set name, and
-// the two MIDI port lines when a port was chosen.
+// Writes the file at setup_file_path from surec and the palette of its
+// colour-set name, and the two MIDI port lines when a port was chosen.
 // 1 on success, -1 when it cannot be written.
 int save_setup_file();
 int save_setup_stream(std::FILE* file);

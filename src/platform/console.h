@@ -4,6 +4,10 @@
 namespace platform {
 
 bool stdout_is_terminal();
+bool stdin_is_terminal();
+// Puts /dev/null on any of standard input, output and error that is
+// closed, so that no file the program opens later takes its number.
+void keep_standard_streams();
 // Clears the text screen when standard output is a terminal.
 void clear_text_screen();
 

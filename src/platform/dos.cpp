@@ -619,6 +619,82 @@ const char* home_directory() {
   return "/";
 }
 
+std::string program_folder() {
+  char p[kMaxPath];
+  ssize_t n = ::readlink("/proc/self/exe", p, sizeof p - 1);
+  if (n <= 0) return "";
+  std::string path(p, static_cast<size_t>(n));
+  return path.substr(0, path.rfind('/'));
+}
+
+// ---- the settings file ----
+
+namespace {
+
+bool name_taken(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool is_file(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Makes every missing folder of `dir`; true when it is a folder after.
+bool make_folders(const std::string& dir) {
+  for (size_t at = 1; at <= dir.size(); ++at) {
+    if (at < dir.size() && dir[at] != '/') continue;
+    std::string part = dir.substr(0, at);
+    if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return dos_is_directory(dir.c_str());
+}
+
+// Copies `from` to the new file `to` whole, or leaves nothing behind.
+bool copy_file(const std::string& from, const std::string& to) {
+  std::FILE* in = std::fopen(from.c_str(), "rb");
+  if (!in) return false;
+  int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  std::FILE* out = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+  if (!out && fd >= 0) ::close(fd);
+  bool ok = out != nullptr;
+  char buf[4096];
+  for (size_t n; ok && (n = std::fread(buf, 1, sizeof buf, in)) > 0;)
+    ok = std::fwrite(buf, 1, n, out) == n;
+  ok = ok && !std::ferror(in);
+  std::fclose(in);
+  if (out && std::fclose(out) != 0) ok = false;
+  if (!ok && out) ::unlink(to.c_str());
+  return ok;
+}
+
+}  // namespace
+
+SettingsFile find_settings_file(const char* program, const char* name,
+                                const std::vector<std::string>& defaults) {
+  SettingsFile found;
+  if (name_taken(name)) {
+    found.path = name;
+    return found;
+  }
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string dir = xdg && *xdg == '/' ? xdg : std::string(home_directory()) + "/.config";
+  dir += std::string("/") + program;
+  found.path = dir + "/" + name;
+  if (name_taken(found.path)) return found;
+  for (const std::string& d : defaults) {
+    if (!is_file(d)) continue;
+    if (make_folders(dir) && copy_file(d, found.path)) {
+      found.copied_from = d;
+    } else {
+      found.path = d;
+    }
+    break;
+  }
+  return found;
+}
+
 // ---- the shell ----
 
 int run_shell() {

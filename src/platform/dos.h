@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace platform {
 
@@ -150,6 +152,25 @@ int dos_getcwd(char* buf, size_t size);  // 0 or -1 (too long, gone)
 bool dos_is_directory(const char* path);
 // The user's home directory ($HOME, else the password entry, else "/").
 const char* home_directory();
+// The folder of the running program, from /proc/self/exe; "" when unknown.
+std::string program_folder();
+
+// ---- the settings file ----
+
+// Where the settings file `name` is read and written: `name` in the current
+// folder when anything of that name is there, else `name` in the user's
+// settings folder of the program, $XDG_CONFIG_HOME/`program` (an unset or
+// relative variable means ~/.config). When it is in neither place, the
+// first of `defaults` that exists is copied there, folders made as needed,
+// and `copied_from` is set to it. A copy that cannot be made leaves that
+// default itself as the file. With no default either, the settings folder's
+// path, which the reader then fails to open.
+struct SettingsFile {
+  std::string path;
+  std::string copied_from;  // "" unless the default was copied now
+};
+SettingsFile find_settings_file(const char* program, const char* name,
+                                const std::vector<std::string>& defaults);
 
 // ---- the shell ----
 

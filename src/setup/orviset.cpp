@@ -127,9 +127,9 @@ void do_about() {
 
 int save_setup() {
   toolkit::clear_menus();
-  std::FILE* file = platform::dos_fopen(core::kSetupFileName, "w");
+  std::FILE* file = platform::dos_fopen(core::setup_file_path(), "w");
   if (!file) {
-    ui::msg_file_open_err(core::kSetupFileName);
+    ui::msg_file_open_err(core::setup_file_path());
     return -1;
   }
   ui::msg_saving_file();
@@ -210,6 +210,7 @@ void run() {
       ui::msg_setup_file_err2();
       std::exit(0);
   }
+  if (std::string note = core::setup_file_note(); !note.empty()) std::printf("%s\n", note.c_str());
   install_break_handlers();
   if (toolkit::mouse_reset() == 0) {
     ui::msg_nomouse_err();

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "core/routines.h"
 #include "interface/intrface.h"
@@ -34,7 +37,7 @@ constexpr int kLineMargin = 20;
 void find_size_of_box(int* width, int* height, const char* first_line, int lines) {
   int w = static_cast<int>(std::strlen(first_line)) * ui::char_space;
   *width = w < 350 ? 500 : std::min(w + 150, kMaxBoxWidth);
-  *height = lines <= 1 ? 250 : lines == 2 ? 275 : lines <= 4 ? 325 : 350;
+  *height = lines <= 1 ? 250 : lines == 2 ? 275 : lines <= 4 ? 325 : 350 + 30 * (lines - 5);
 }
 
 int center_text(int width, const char* text) {
@@ -49,7 +52,9 @@ struct line {
   int drop = 30;
 };
 
-ui::popup_item message_struct[5];
+// The interface report is the longest box.
+constexpr int kMaxLines = 8;
+ui::popup_item message_struct[kMaxLines];
 
 bool banner_up = false;
 // The banner's size and text, to put it back after a box.
@@ -84,27 +89,25 @@ void size_box(int* width, int* height, int n) {
   }
 }
 
-int run_box(const char* title, int buttons, std::initializer_list<line> lines) {
+int run_box(const char* title, int buttons, const line* lines, int count) {
   toolkit::clear_menus();
   int n = 0;
-  for (const line& l : lines) {
+  for (const line& l : std::span(lines, static_cast<size_t>(std::min(count, kMaxLines)))) {
     ui::popup_item& it = message_struct[n];
     it = ui::popup_item{};
     it.kind = ui::kMessageLine;
     it.id = ui::kNoHotSpot;
     it.num_choices = -1;
     std::snprintf(it.label, sizeof it.label, "%s", l.text);
-    if (++n == 5) break;
+    ++n;
   }
   int width, height;
   size_box(&width, &height, n);
   int y = height - 100;
-  n = 0;
-  for (const line& l : lines) {
-    if (n > 0) y -= l.drop;
-    message_struct[n].x = static_cast<int16_t>(center_text(width, message_struct[n].label));
-    message_struct[n].y = static_cast<int16_t>(y);
-    if (++n == 5) break;
+  for (int i = 0; i < n; ++i) {
+    if (i > 0) y -= lines[i].drop;
+    message_struct[i].x = static_cast<int16_t>(center_text(width, message_struct[i].label));
+    message_struct[i].y = static_cast<int16_t>(y);
   }
   // A banner's frame would show around a narrower box: it steps aside
   // while the box is up and comes back for the work still going on.
@@ -116,6 +119,10 @@ int run_box(const char* title, int buttons, std::initializer_list<line> lines) {
   int answer = ui::get_from_popup(width, height, title, buttons, message_struct, n);
   if (had_banner) show_message(back_width, back_height, banner_back);
   return answer;
+}
+
+int run_box(const char* title, int buttons, std::initializer_list<line> lines) {
+  return run_box(title, buttons, lines.begin(), static_cast<int>(lines.size()));
 }
 
 void error_box(std::initializer_list<line> lines) {
@@ -348,34 +355,69 @@ void msg_setup_file_err2() {
   std::fflush(stdout);
 }
 
-int msg_mpu_err() {
+namespace {
+
+// The interface's settings as the interface report lists them.
+std::vector<std::string> interface_setup_lines() {
   using namespace interface;
   const setup_rec& s = surec;
-  platform::clear_text_screen();
-  std::printf("MIDI Interface Error\nCheck that MIDI Interface is properly installed\n\n");
-  std::printf("Current setup:\n\n");
-  std::printf("Interface: %s\n", s.interface);
+  std::vector<std::string> lines{std::string("Interface: ") + s.interface};
+  auto add = [&lines](const char* label, const char* value) {
+    lines.push_back(std::string(label) + value);
+  };
   int t = INTERFACE_TYPE;
   if (t == kMpu401 || t == kSbPro) {
-    std::printf("Interface interrupt: %s\n", s.interrupt);
-    std::printf("Interface address: %s\n", s.address);
+    add("Interface interrupt: ", s.interrupt);
+    add("Interface address: ", s.address);
   }
   bool parallel = t == kMq2PortSe || t == kMqNote1 || t == kMqNote1Plus;
   bool key = t == kKeyMs101 || t == kKeyMs103 || t == kKeyMs124;
-  if (parallel) std::printf("Interface interrupt: %s\n", s.interrupt);
-  if (key || parallel || t == kSerialSynth) std::printf("Interface port: %s\n", s.port);
-  if (key) std::printf("Interface speed comp: %s\n", s.comp);
-  if (interface_problem()[0]) std::printf("\n%s\n", interface_problem());
+  if (parallel) add("Interface interrupt: ", s.interrupt);
+  if (key || parallel || t == kSerialSynth) add("Interface port: ", s.port);
+  if (key) add("Interface speed comp: ", s.comp);
+  return lines;
+}
+
+void go_on_without_interface() {
+  std::snprintf(interface::surec.interface, sizeof interface::surec.interface, "NONE");
+  interface::INTERFACE_TYPE = interface::kNoInterface;
+}
+
+}  // namespace
+
+int msg_mpu_err() {
+  platform::clear_text_screen();
+  std::printf("MIDI Interface Error\nCheck that MIDI Interface is properly installed\n\n");
+  std::printf("Current setup:\n\n");
+  for (const std::string& l : interface_setup_lines()) std::printf("%s\n", l.c_str());
+  if (interface::interface_problem()[0]) std::printf("\n%s\n", interface::interface_problem());
   std::printf("\nDo you want to continue with no interface installed (Y or N)? ");
   std::fflush(stdout);
   int c = std::getchar();
   std::printf("\n");
   if (c == 'Y' || c == 'y') {
-    std::snprintf(surec.interface, sizeof surec.interface, "NONE");
-    INTERFACE_TYPE = kNoInterface;
+    go_on_without_interface();
     return 1;
   }
+  // Started from a desktop menu, with nobody to answer here: the window
+  // asks instead.
+  if (c == EOF && !platform::stdin_is_terminal()) return 0;
   return -1;
+}
+
+int msg_mpu_err_box() {
+  std::vector<std::string> texts{"Check that MIDI Interface is properly installed",
+                                 "Current setup:"};
+  for (std::string& l : interface_setup_lines()) texts.push_back(std::move(l));
+  if (interface::interface_problem()[0]) texts.emplace_back(interface::interface_problem());
+  texts.emplace_back("Do you want to continue with no interface installed?");
+  std::vector<line> lines;
+  for (const std::string& t : texts) lines.push_back({t.c_str()});
+  if (run_box("MIDI Interface Error", kYesNoButtons, lines.data(),
+              static_cast<int>(lines.size())) != 1)
+    return 0;
+  go_on_without_interface();
+  return 1;
 }
 
 }  // namespace ui

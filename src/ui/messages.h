@@ -76,7 +76,11 @@ void msg_video_err();
 void msg_setup_file_err();
 void msg_setup_file_err2();
 // The interface report and its question: 1 to go on with no interface
-// (which it then selects), -1 to end.
+// (which it then selects), -1 to end, 0 when standard input is no terminal
+// and gave no answer (the program was started from a desktop menu).
 int msg_mpu_err();
+// The same report and question in a box with YES and NO, for a program
+// with no terminal: 1 to go on with no interface (selected), 0 to end.
+int msg_mpu_err_box();
 
 }  // namespace ui

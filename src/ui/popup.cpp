@@ -1,5 +1,6 @@
 #include "ui/popup.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -237,14 +238,16 @@ void save_values(popup_item* items, int count, int16_t* saved, char (*saved_text
 
 void draw_buttons(const frame_rect& f, int buttons) {
   using namespace toolkit;
-  const char* widest = buttons == 1 ? "OK" : "CANCEL";
-  int bw = text_width(widest) + 80;
+  bool yes_no = buttons == kYesNoButtons;
+  const char* ok = yes_no ? "YES" : "OK";
+  const char* cancel = yes_no ? "NO" : "CANCEL";
+  int bw = std::max(text_width(ok), buttons == 1 ? 0 : text_width(cancel)) + 80;
   int by1 = f.bottom + 30, by2 = by1 + 60;
   int okx1 = buttons == 1 ? 640 - bw / 2 : 590 - bw;
-  draw_return_button(okx1, by1, okx1 + bw, by2, "OK");
+  draw_return_button(okx1, by1, okx1 + bw, by2, ok);
   make_popup_hot_spot(okx1, by1, okx1 + bw, by2, kOkCode);
   if (buttons != 1) {
-    draw_return_button(690, by1, 690 + bw, by2, "CANCEL");
+    draw_return_button(690, by1, 690 + bw, by2, cancel);
     make_popup_hot_spot(690, by1, 690 + bw, by2, kCancelCode);
   }
   mouse_set_crsr(logical_to_px(okx1 + bw / 2), logical_to_py((by1 + by2) / 2));

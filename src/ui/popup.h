@@ -40,6 +40,10 @@ struct popup_item {
   exit_check_fn exit_check;
 };
 
+// The buttons of a dialog: 1 is OK alone, 2 OK and CANCEL, and this one YES
+// and NO (taken as OK and CANCEL).
+inline constexpr int kYesNoButtons = 3;
+
 // Runs a dialog centred on the screen: 1 for OK or Enter, 0 for CANCEL,
 // Escape or no memory; on 0 every variable holds its value from the call.
 int16_t get_from_popup(int width, int height, const char* title, int buttons, popup_item* items,

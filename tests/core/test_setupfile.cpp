@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -137,15 +139,39 @@ TEST(SetupFile, BinaryGarbageNeverCrashes) {
   }
 }
 
-TEST(SetupFile, MissingFileGivesMinusOne) {
+// With no file here nor in the settings folder, the program in the build
+// tree takes the source's default: copied, said, read, and then the file
+// that OrviSet saves. (A program with no default at all gives -1: the
+// start-up scripts run such a copy.)
+TEST(SetupFile, MissingFileTakesTheDefaultCopy) {
   char dir[] = "/tmp/orvsetupXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
   char old[4096];
   ASSERT_NE(getcwd(old, sizeof old), nullptr);
   ASSERT_EQ(chdir(dir), 0);
-  EXPECT_EQ(read_setup_file(), -1);
+  const char* xdg = std::getenv("XDG_CONFIG_HOME");
+  std::string saved = xdg ? xdg : "";
+  std::string config = std::string(dir) + "/config";
+  setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+  std::string copy = config + "/orvindale/orviset.dat";
+
+  EXPECT_EQ(read_setup_file(), 0);
+  EXPECT_EQ(std::string(setup_file_path()), copy);
+  std::string note = setup_file_note();
+  EXPECT_NE(note.find("data/orviset.dat to " + copy), std::string::npos) << note;
+  std::snprintf(ifc::surec.metro_channel, sizeof ifc::surec.metro_channel, "%s", "7");
+  EXPECT_EQ(save_setup_file(), 1);
+  EXPECT_EQ(access("orviset.dat", F_OK), -1);  // nothing written in the current folder
+  EXPECT_EQ(read_setup_file(), 0);
+  EXPECT_EQ(setup_file_note(), "");
+  EXPECT_STREQ(ifc::surec.metro_channel, "7");
+
+  if (xdg)
+    setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else
+    unsetenv("XDG_CONFIG_HOME");
   ASSERT_EQ(chdir(old), 0);
-  rmdir(dir);
+  std::filesystem::remove_all(dir);
 }
 
 // Lines and the file are bounded: a line of kSetupLineMax bytes (line feed

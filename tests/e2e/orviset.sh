@@ -15,7 +15,11 @@ ok() { echo "ok   $1"; }
 bad() { echo "FAIL $1"; shift; [ $# -gt 0 ] && printf '%s\n' "$@"; fail=1; }
 line() { sed -n "${1}p" orviset.dat | tr -d '\r'; }
 
-out=$(timeout 20 "$prog" </dev/null 2>&1); st=$?
+# The settings folder is the test's own; a copy of the program outside the
+# build tree has no default to fall back on.
+export XDG_CONFIG_HOME=$work/config
+mkdir bin && cp "$prog" bin/
+out=$(timeout 20 bin/orviset </dev/null 2>&1); st=$?
 want=$'File not found - orviset.dat\nCheck that this file is in Orvindale directory'
 [ "$out" = "$want" ] && [ $st -eq 0 ] && ok "no setup file" || bad "no setup file: $st" "$out"
 

@@ -146,9 +146,12 @@ expect_failure() {  # name, expected message, command...
 expect_failure "missing song" "SMF Open Error - nothere.mid" timeout 20 "$prog" --play nothere.mid
 echo 'not a song' > junk.kmf
 expect_failure "unreadable song" "Error reading file" timeout 20 "$prog" --play junk.kmf
-mkdir nosetup
+# With the test's own settings folder, and a copy of the program outside
+# the build tree: no default to fall back on.
+mkdir nosetup nosetup/bin
+cp "$prog" nosetup/bin/
 expect_failure "no setup file" "File not found - orviset.dat" \
-  env -C nosetup timeout 20 "$prog" --play ../short.mid
+  env -C nosetup XDG_CONFIG_HOME="$work/config" timeout 20 bin/orvindale --play ../short.mid
 mkdir serial
 sed '2s/.*/Serial Synth\r/; 5s/.*/COM1\r/' "$data/orviset.dat" > serial/orviset.dat
 expect_failure "interface that cannot be set up" "MIDI Interface Error" \

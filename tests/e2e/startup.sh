@@ -19,8 +19,35 @@ check() {  # name, expected output, expected status, actual output, actual statu
   fi
 }
 
-out=$(timeout 20 "$prog" </dev/null 2>&1); st=$?
+# The settings folder is the test's own. With no file here nor there, a
+# program that has no default beside it (a copy outside the build tree)
+# finds none.
+export XDG_CONFIG_HOME=$work/config
+mkdir bin && cp "$prog" bin/
+out=$(timeout 20 bin/orvindale </dev/null 2>&1); st=$?
 check "no setup file" $'File not found - orviset.dat\nCheck that this file is in Orvindale directory' 0 "$out" $st
+
+# The first run copies the default of the install prefix to the settings
+# folder, says so, and uses it; the next run finds the copy.
+mkdir -p prefix/bin prefix/share/orvindale
+cp "$prog" prefix/bin/
+sed '9s/.*/Mono\r/' "$data/orviset.dat" > prefix/share/orvindale/orviset.dat
+printf 'key Space\nshot first.png\nquit\n' > script.txt
+copied="$work/config/orvindale/orviset.dat"
+out=$(ORVINDALE_SCRIPT=script.txt timeout 30 prefix/bin/orvindale </dev/null 2>&1); st=$?
+check "first run copies the default" \
+  "Settings: copied the default orviset.dat from $work/prefix/bin/../share/orvindale/orviset.dat to $copied" \
+  0 "$out" $st
+cmp -s prefix/share/orvindale/orviset.dat "$copied" && [ -s first.png ] && echo "ok   the copy used" \
+  || { echo "FAIL the copy"; fail=1; }
+out=$(ORVINDALE_SCRIPT=script.txt timeout 30 prefix/bin/orvindale </dev/null 2>&1); st=$?
+check "the next run reads the copy" "" 0 "$out" $st
+# In the build tree the default is the source's.
+rm -rf config
+out=$(ORVINDALE_SCRIPT=script.txt timeout 30 "$prog" </dev/null 2>&1); st=$?
+check "build tree default" \
+  "Settings: copied the default orviset.dat from $data/orviset.dat to $copied" 0 "$out" $st
+rm -rf config script.txt first.png
 
 head -n 14 "$data/orviset.dat" > orviset.dat
 out=$(timeout 20 "$prog" </dev/null 2>&1); st=$?

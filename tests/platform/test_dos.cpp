@@ -486,3 +486,138 @@ TEST(Terminal, RunsInTheCurrentFolderUntilItEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scratch tree: the current folder, a home, a settings folder and an
+// installed default, with HOME, XDG_CONFIG_HOME and the current folder
+// put back afterwards.
+class SettingsPlace : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/orv-settings-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    for (const char* d : {"/cwd", "/home", "/share"}) fs::create_directory(root_ + d);
+    put("/share/orviset.dat", "default");
+    for (const char* v : {"HOME", "XDG_CONFIG_HOME"}) {
+      const char* old = std::getenv(v);
+      saved_.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
+    }
+    ASSERT_TRUE(getcwd(start_, sizeof start_));
+    ASSERT_EQ(chdir((root_ + "/cwd").c_str()), 0);
+    setenv("HOME", (root_ + "/home").c_str(), 1);
+  }
+  void TearDown() override {
+    ASSERT_EQ(chdir(start_), 0);
+    for (const auto& [name, value] : saved_) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+    fs::remove_all(root_);
+  }
+  void put(const std::string& path, const char* text) {
+    fs::create_directories(fs::path(root_ + path).parent_path());
+    FILE* f = std::fopen((root_ + path).c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs(text, f);
+    std::fclose(f);
+  }
+  std::string read(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+      for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+      std::fclose(f);
+    }
+    return text;
+  }
+  SettingsFile find() {
+    return find_settings_file("orvindale", "orviset.dat",
+                              {root_ + "/share/missing.dat", root_ + "/share/orviset.dat"});
+  }
+  std::string root_;
+  char start_[kMaxPath];
+  std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
+};
+
+}  // namespace
+
+TEST_F(SettingsPlace, CurrentFolderThenSettingsFolderThenTheDefaultCopied) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> files;  // under the scratch root
+    const char* xdg;                 // XDG_CONFIG_HOME under the root; null: unset
+    bool absolute_xdg;
+    const char* found;  // under the root ("" for the bare name in the current folder)
+    bool copied;
+  } const cases[] = {
+      {"current folder first",
+       {"/cwd/orviset.dat", "/xdg/orvindale/orviset.dat"},
+       "/xdg",
+       true,
+       "",
+       false},
+      {"settings folder",
+       {"/xdg/orvindale/orviset.dat"},
+       "/xdg",
+       true,
+       "/xdg/orvindale/orviset.dat",
+       false},
+      {"~/.config when unset",
+       {"/home/.config/orvindale/orviset.dat"},
+       nullptr,
+       true,
+       "/home/.config/orvindale/orviset.dat",
+       false},
+      {"a relative variable is ignored",
+       {"/home/.config/orvindale/orviset.dat"},
+       "xdg",
+       false,
+       "/home/.config/orvindale/orviset.dat",
+       false},
+      {"first run: the default copied",
+       {},
+       "/xdg/new",
+       true,
+       "/xdg/new/orvindale/orviset.dat",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(root_ + "/xdg");
+    fs::remove_all(root_ + "/home/.config");
+    fs::remove(root_ + "/cwd/orviset.dat");
+    for (const char* f : c.files) put(f, "mine");
+    if (!c.xdg)
+      unsetenv("XDG_CONFIG_HOME");
+    else
+      setenv("XDG_CONFIG_HOME", c.absolute_xdg ? (root_ + c.xdg).c_str() : c.xdg, 1);
+    SettingsFile s = find();
+    EXPECT_EQ(s.path, *c.found ? root_ + c.found : "orviset.dat");
+    EXPECT_EQ(s.copied_from, c.copied ? root_ + "/share/orviset.dat" : "");
+    EXPECT_EQ(read(s.path), c.copied ? "default" : "mine");
+    // The next start finds the copy and copies nothing.
+    EXPECT_EQ(find().copied_from, "");
+  }
+}
+
+TEST_F(SettingsPlace, NothingToCopyOrNowhereToCopyIt) {
+  // No default: the settings folder's path, and nothing made.
+  setenv("XDG_CONFIG_HOME", (root_ + "/xdg").c_str(), 1);
+  SettingsFile s = find_settings_file("orvindale", "orviset.dat", {root_ + "/share/missing.dat"});
+  EXPECT_EQ(s.path, root_ + "/xdg/orvindale/orviset.dat");
+  EXPECT_EQ(s.copied_from, "");
+  EXPECT_FALSE(fs::exists(root_ + "/xdg"));
+  // A settings folder that cannot be made: the default itself is read.
+  put("/plain", "a file, not a folder");
+  setenv("XDG_CONFIG_HOME", (root_ + "/plain").c_str(), 1);
+  s = find();
+  EXPECT_EQ(s.path, root_ + "/share/orviset.dat");
+  EXPECT_EQ(s.copied_from, "");
+  // Anything of the name in the current folder is the file, for the reader
+  // to report.
+  fs::create_directory(root_ + "/cwd/orviset.dat");
+  EXPECT_EQ(find().path, "orviset.dat");
+}
