@@ -47,19 +47,38 @@ start_program() {
   export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
   ORVINDALE_SCALE=1 SDL_AUDIODRIVER=dummy "$prog" "$@" >"$work/out.log" 2>&1 &
   app=$!
-  # Until the window is mapped. A search can end in an X error when a
-  # window goes away under it while the program starts: search again.
+  find_window
+}
+
+# Until the program's window is mapped. A search can end in an X error
+# when a window goes away under it while the program starts (the video
+# set-up may replace its first window): search again.
+find_window() {
   wid=
   local until=$((SECONDS + 60))
   while [ -z "$wid" ] && [ $SECONDS -lt $until ]; do
     kill -0 "$app" 2>/dev/null || fail "the program ended before its window showed"
-    wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$app" 2>/dev/null | head -1) || true
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --pid "$app" 2>/dev/null | tail -1) || true
   done
   [ -n "$wid" ] || fail "no window within 60 s"
 }
 
-key() { xdotool key --window "$wid" "$@"; }
-grab() { import -window "$wid" "$1"; }
+# Both find the window again when the one found has gone. A key that ends
+# the program takes its window away before the key's release is sent.
+key() {
+  xdotool key --window "$wid" "$@" 2>/dev/null && return 0
+  for _ in $(seq 30); do
+    kill -0 "$app" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  find_window
+  xdotool key --window "$wid" "$@"
+}
+grab() {
+  import -window "$wid" "$1" 2>/dev/null && return 0
+  find_window
+  import -window "$wid" "$1"
+}
 # A picture that cannot be read differs everywhere.
 differ() {  # a, b, geometry
   local n
