@@ -165,6 +165,24 @@ void goto_view() {
   }
 }
 
+// The name the questions give the song: its file's, or "Untitled".
+std::string song_name() {
+  std::string path = files::song_file();
+  if (path.empty()) return "Untitled";
+  return path.substr(path.rfind('/') + 1);
+}
+
+int save_changes() {
+  switch (ui::msg_save_changes(song_name().c_str())) {
+    case ui::save_answer::save:
+      return files::save() == 1 ? 1 : 0;
+    case ui::save_answer::dont_save:
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 // What the song store asks of the screen and the message boxes.
 void install_store_report() {
   store::reporter& r = store::report;
@@ -176,6 +194,7 @@ void install_store_report() {
   r.msg_same_track = ui::msg_same_track;
   r.msg_slide_err = ui::msg_slide_err;
   r.msg_load_warning = ui::msg_load_warning;
+  r.save_changes = save_changes;
   r.msg_updating_data = ui::msg_updating_data;
   r.clear_message = ui::clear_message;
   r.beep_it = core::beep_it;
@@ -261,7 +280,7 @@ int select_file(char* path, size_t size) {
 // The Save as dialog starts from the song's own file: its folder, its name
 // without the extension, and .KMF.
 int ask_save_as(char* path, size_t size) {
-  const std::string current = files::current_path;
+  const std::string current = files::song_file();
   const size_t slash = current.rfind('/');
   std::string folder = core::dir_path, name = current;
   if (slash != std::string::npos) {
@@ -298,6 +317,18 @@ void install_files_report() {
   r.msg_part_loaded = ui::msg_part_loaded;
   r.msg_file_exists = ui::msg_file_exists;
   r.msg_loading_file = ui::msg_loading_file;
+  r.ask_smf_save = [](const char* name) {
+    switch (ui::msg_smf_save(name)) {
+      case 1:
+        return int(files::kSmfKeepMid);
+      case 2:
+        return int(files::kSmfAsKmf);
+      case 3:
+        return int(files::kSmfSaveAs);
+      default:
+        return int(files::kSmfCancel);
+    }
+  };
   r.msg_saving_file = ui::msg_saving_file;
   r.select_file = select_file;
   r.ask_save_as = ask_save_as;
@@ -354,7 +385,7 @@ void draw_screen() {
 }
 
 void bye() {
-  if (!ui::msg_quit()) return;
+  if (store::song_changed() ? save_changes() != 1 : !ui::msg_quit()) return;
   interface::close_midi_interface();
   engine::clock_end();
   store::debug_check_song_struct("bye", "ROUTINES", 450);

@@ -27,6 +27,15 @@ using store::td;
 char current_path[4096] = "";
 
 namespace {
+// The song current_path belongs to: New leaves the old path behind, and
+// Save must not write the empty song over the file of the one before.
+uint32_t path_song = 0;
+// The song whose current_path is a Standard MIDI File read from disk and
+// not yet written by Save: the first Save says what it will write.
+uint32_t smf_read_song = 0;
+}  // namespace
+
+namespace {
 
 // Set by a reader that refused the file but left the empty song (SMPTE
 // times, a full array): Save must then not write that empty song over the
@@ -356,6 +365,7 @@ int rd_smf_file(smf_file* f, const char* path) {
         close_track(t);
         store::report.msg_out_of_array_err();
         store::FILE_LOADED = 0;
+        store::mark_song_saved();  // the part read is dropped without a question
         store::new_seq();
         return -1;
       }
@@ -528,6 +538,7 @@ int rd_kmf_source(kmf_source& src) {
       if (++total >= store::data_array_size) {
         store::report.msg_out_of_array_err();
         store::FILE_LOADED = 0;
+        store::mark_song_saved();  // the part read is dropped without a question
         store::new_seq();
         load_refused = true;
         return 0;
@@ -715,6 +726,7 @@ void finish_load(bool native) {
   store::report.draw_screen();
   store::report.show_used();
   store::FILE_LOADED = 1;
+  store::mark_song_saved();
 }
 
 int load(const char* given) {
@@ -724,7 +736,7 @@ int load(const char* given) {
   } else {
     std::snprintf(path, sizeof path, "%s", given);
   }
-  if (store::FILE_LOADED == 1 && store::report.msg_load_warning() != 1) return 0;
+  if (!store::may_replace_song()) return 0;
   report.msg_loading_file();
   store::init_new_seq();
   set_current_file(path);
@@ -742,10 +754,13 @@ int load(const char* given) {
     return -1;
   }
   finish_load(native);
-  if (load_refused)
+  if (load_refused) {
     current_path[0] = 0;
-  else
+  } else {
     std::snprintf(current_path, sizeof current_path, "%s", path);
+    path_song = store::song_serial;
+    smf_read_song = native ? 0 : store::song_serial;
+  }
   if (left_out.tracks || left_out.cut) {
     char tracks[64] = "", cut[64] = "";
     if (left_out.tracks)
@@ -800,8 +815,11 @@ int do_save_as(const char* given) {
   store::report.clear_message();
   if (r != 1) return -1;
   std::snprintf(current_path, sizeof current_path, "%s", path);
+  path_song = store::song_serial;
+  smf_read_song = 0;
   set_current_file(path);
   store::FILE_LOADED = 0;
+  store::mark_song_saved();
   store::report.draw_status_area();
   return 1;
 }
@@ -812,13 +830,49 @@ int do_save_as() {
   return do_save_as(path);
 }
 
+const char* song_file() {
+  return current_path[0] && path_song == store::song_serial ? current_path : "";
+}
+
+namespace {
+
+// The first Save over a Standard MIDI File read from disk: 1 to write it,
+// 0 when the user chose otherwise (and that was done), as save's result.
+int smf_save_question(int* result) {
+  if (smf_read_song != store::song_serial) return 1;
+  switch (report.ask_smf_save(base_name(current_path))) {
+    case kSmfKeepMid:
+      return 1;
+    case kSmfAsKmf: {
+      std::string kmf = current_path;
+      const size_t dot = kmf.rfind('.');
+      if (dot != std::string::npos && dot > size_t(base_name(current_path) - current_path))
+        kmf.resize(dot);
+      *result = do_save_as((kmf + ".kmf").c_str());
+      return 0;
+    }
+    case kSmfSaveAs:
+      *result = do_save_as();
+      return 0;
+    default:
+      *result = 0;
+      return 0;
+  }
+}
+
+}  // namespace
+
 int save() {
-  if (!current_path[0]) return do_save_as();
+  if (!song_file()[0]) return do_save_as();
+  bool native = has_extension(current_path, ".kmf");
+  if (int r = 0; !native && !smf_save_question(&r)) return r;
   report.msg_saving_file();
-  int r = has_extension(current_path, ".kmf") ? save_kmf(current_path) : save_mid(current_path);
+  int r = native ? save_kmf(current_path) : save_mid(current_path);
   store::report.clear_message();
   if (r != 1) return -1;
+  smf_read_song = 0;
   store::FILE_LOADED = 0;
+  store::mark_song_saved();
   return 1;
 }
 

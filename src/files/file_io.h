@@ -13,6 +13,10 @@ namespace files {
 // the name).
 extern char current_path[4096];
 
+// current_path when it belongs to the song in memory, else "" (a song
+// made by New has no file yet).
+const char* song_file();
+
 // ---- commands ----
 
 // Open: the file selector (report.select_file), then load.
@@ -23,7 +27,9 @@ void load_it();
 // empty song remains).
 int load(const char* path);
 // Save: writes the song to current_path again, in the format its
-// extension names; a song without a file goes through Save as.
+// extension names; a song without a file goes through Save as. The first
+// Save over a Standard MIDI File read from disk asks first
+// (report.ask_smf_save). 1 saved, 0 not done, -1 failed after a message.
 int save();
 // Save as: the dialog (report.ask_save_as), then the path form below.
 int do_save_as();
