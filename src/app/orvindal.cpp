@@ -26,6 +26,8 @@
 #include "files/report.h"
 #include "interface/intrface.h"
 #include "interface/report.h"
+#include "platform/backup.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/irq.h"
@@ -177,6 +179,7 @@ int save_changes() {
     case ui::save_answer::save:
       return files::save() == 1 ? 1 : 0;
     case ui::save_answer::dont_save:
+      files::drop_autosave();
       return 1;
     default:
       return 0;
@@ -317,6 +320,7 @@ void install_files_report() {
   r.msg_part_loaded = ui::msg_part_loaded;
   r.msg_file_exists = ui::msg_file_exists;
   r.msg_loading_file = ui::msg_loading_file;
+  r.ask_recover = ui::msg_recover;
   r.ask_smf_save = [](const char* name) {
     switch (ui::msg_smf_save(name)) {
       case 1:
@@ -386,6 +390,8 @@ void draw_screen() {
 
 void bye() {
   if (store::song_changed() ? save_changes() != 1 : !ui::msg_quit()) return;
+  files::drop_autosave();
+  platform::finish_writes_behind();
   interface::close_midi_interface();
   engine::clock_end();
   store::debug_check_song_struct("bye", "ROUTINES", 450);
@@ -402,6 +408,18 @@ void say_memory_note(const std::string& note) {
   std::fprintf(stderr, "orvindale: %s\n", line.c_str());
 }
 
+// A copy of a changed song every so often, from the main loop only: the
+// copy is made in memory here and written by another thread.
+void autosave_step() {
+  static int64_t next = 0;
+  const int64_t now = platform::monotonic_ns();
+  const int64_t period = int64_t(platform::autosave_seconds()) * 1000000000;
+  if (next == 0 || now - next > period) next = now + period;
+  if (now < next) return;
+  next = now + period;
+  files::autosave();
+}
+
 void main_loop_step() {
   using namespace toolkit;
   event* e = get_event(0);
@@ -414,6 +432,7 @@ void main_loop_step() {
   }
   // A MIDI cable that failed since the last pass is reported once.
   interface::check_interface();
+  autosave_step();
   if (!e) return;
   if (e->flags == kEvKey) {
     check_kb(e->scan, e->code);
@@ -499,7 +518,10 @@ void run(const char* song) {
   toolkit::mouse_show_crsr();
   toolkit::flush_event_q();
   if (!memory_note.empty()) ui::msg_memory_note(memory_note.c_str());
-  if (song) files::load(song);
+  if (song)
+    files::load(song);
+  else
+    files::recover_untitled();
   for (;;) main_loop_step();
 }
 

@@ -10,6 +10,7 @@
 #include "files/kmftomid.h"
 #include "files/report.h"
 #include "files/tempfile.h"
+#include "platform/backup.h"
 #include "platform/dos.h"
 #include "store/debug.h"
 #include "store/goto.h"
@@ -577,14 +578,11 @@ int rd_kmf_mem(const uint8_t* bytes, size_t size) {
   return rd_kmf_source(src);
 }
 
-int save_kmf(const char* path) {
-  temp_file out;
-  if (open_temp(out, path) != 0) {
-    store::report.clear_message();
-    report.msg_file_open_err(path);
-    store::report.clear_message();
-    return -1;
-  }
+namespace {
+
+// The song as a .kmf file, handed to `put` piece by piece.
+template <typename Put>
+void put_kmf(Put put) {
   auto has_data = [](const store::track_rec& t) { return t.num_events != 0 && t.start_td; };
   uint8_t h[kKmfHeader] = {};
   std::memcpy(h, kKmfVersion, std::strlen(kKmfVersion));
@@ -609,7 +607,7 @@ int save_kmf(const char* path) {
   for (const store::track_rec& t : sd.tracks)
     if (has_data(t) || t.name[0]) ++blocks;
   put16(h + 258, blocks);
-  temp_write(out, h, sizeof h);
+  put(h, sizeof h);
   for (int n = 0; n < store::kNumTracks; ++n) {
     const store::track_rec& t = sd.tracks[n];
     bool data = has_data(t);
@@ -629,7 +627,7 @@ int save_kmf(const char* path) {
     put16(th + 37, t.bank);
     put16(th + 39, t.patch);
     put32(th + 41, t.num_events);
-    temp_write(out, th, sizeof th);
+    put(th, sizeof th);
     if (!data) continue;
     const event_rec* r = t.start_td;
     while (r < store::data_end) {
@@ -637,8 +635,29 @@ int save_kmf(const char* path) {
       ++r;
       if (last) break;
     }
-    temp_write(out, t.start_td, size_t(r - t.start_td) * sizeof(event_rec));
+    put(t.start_td, size_t(r - t.start_td) * sizeof(event_rec));
   }
+}
+
+}  // namespace
+
+void kmf_image(std::vector<uint8_t>& out) {
+  out.clear();
+  put_kmf([&out](const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), p, p + n);
+  });
+}
+
+int save_kmf(const char* path) {
+  temp_file out;
+  if (open_temp(out, path) != 0) {
+    store::report.clear_message();
+    report.msg_file_open_err(path);
+    store::report.clear_message();
+    return -1;
+  }
+  put_kmf([&out](const void* data, size_t n) { temp_write(out, data, n); });
   if (commit_temp(out) != 1) {
     store::report.clear_message();
     report.msg_file_write_err();
@@ -737,14 +756,19 @@ int load(const char* given) {
     std::snprintf(path, sizeof path, "%s", given);
   }
   if (!store::may_replace_song()) return 0;
+  // A copy written behind an unsaved song that is newer than the file
+  // holds work the file has not: it is offered instead.
+  const std::string copy = autosave_path(path);
+  const bool recovered =
+      platform::file_newer(copy.c_str(), path) && report.ask_recover(base_name(path)) == 1;
   report.msg_loading_file();
   store::init_new_seq();
   set_current_file(path);
   store::report.draw_status_area();
-  bool native = has_extension(path, ".kmf");
+  bool native = recovered || has_extension(path, ".kmf") || has_extension(path, ".kmf~");
   load_refused = false;
   left_out = left_out_parts{};
-  int r = native ? rd_kmf(path) : rd_smf(path);
+  int r = recovered ? rd_kmf(copy.c_str()) : native ? rd_kmf(path) : rd_smf(path);
   if (r == -1) {
     store::report.clear_message();
     store::report.clear_menus();
@@ -759,8 +783,9 @@ int load(const char* given) {
   } else {
     std::snprintf(current_path, sizeof current_path, "%s", path);
     path_song = store::song_serial;
-    smf_read_song = native ? 0 : store::song_serial;
+    smf_read_song = has_extension(path, ".kmf") ? 0 : store::song_serial;
   }
+  if (recovered) store::forget_saved_song();
   if (left_out.tracks || left_out.cut) {
     char tracks[64] = "", cut[64] = "";
     if (left_out.tracks)
@@ -814,6 +839,7 @@ int do_save_as(const char* given) {
   int r = has_extension(path, ".kmf") ? save_kmf(path) : save_mid(path);
   store::report.clear_message();
   if (r != 1) return -1;
+  drop_autosave();  // the copy of the song under its old name, or untitled
   std::snprintf(current_path, sizeof current_path, "%s", path);
   path_song = store::song_serial;
   smf_read_song = 0;
@@ -870,9 +896,52 @@ int save() {
   int r = native ? save_kmf(current_path) : save_mid(current_path);
   store::report.clear_message();
   if (r != 1) return -1;
+  drop_autosave();
   smf_read_song = 0;
   store::FILE_LOADED = 0;
   store::mark_song_saved();
+  return 1;
+}
+
+std::string autosave_path(const char* song_path) {
+  if (!song_path || !*song_path) return platform::state_directory() + "/untitled.kmf~";
+  const char* name = base_name(song_path);
+  std::string stem = name;
+  if (size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+  return std::string(song_path, size_t(name - song_path)) + "." + stem + ".kmf~";
+}
+
+namespace {
+uint64_t copied = 0;  // the fingerprint of the last copy written
+}  // namespace
+
+bool autosave() {
+  if (!store::song_changed()) return false;
+  uint64_t now = store::song_fingerprint();
+  if (now == copied) return false;
+  if (!song_file()[0] && platform::state_directory(true).empty()) return false;
+  std::string path = autosave_path(song_file());
+  std::vector<uint8_t> image;
+  kmf_image(image);
+  platform::write_behind(std::move(path), std::move(image));
+  copied = now;
+  return true;
+}
+
+void drop_autosave() {
+  copied = 0;
+  platform::remove_behind(autosave_path(song_file()));
+}
+
+int recover_untitled() {
+  const std::string copy = autosave_path("");
+  if (!platform::file_newer(copy.c_str(), "") || report.ask_recover("") != 1) return 0;
+  if (load(copy.c_str()) != 1) return -1;
+  current_path[0] = 0;
+  smf_read_song = 0;
+  std::strcpy(store::current_file, "NONE");
+  store::forget_saved_song();
+  store::report.draw_status_area();
   return 1;
 }
 

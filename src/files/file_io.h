@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "files/stdmfile.h"
 
@@ -58,6 +60,23 @@ int filexist(const char* path);  // 1 when a file or directory matches (wildcard
 // What a load does after its reader succeeded: the time base, the highest
 // times, the check, the track rows and the screen.
 void finish_load(bool native);
+
+// ---- copies of unsaved work ----
+
+// Where the copy of the song at `song_path` goes: .NAME.kmf~ beside it; for
+// an untitled song ("") untitled.kmf~ in the state folder.
+std::string autosave_path(const char* song_path);
+// When the song has changed since it was saved and since the last copy,
+// hands a .kmf copy to be written behind the screen. True when it did.
+bool autosave();
+// The song's copy is of no more use (saved, given up or left): removed.
+void drop_autosave();
+// At start: offers the untitled song's copy when there is one (report.
+// ask_recover) and loads it as an unsaved untitled song. 1 recovered, 0
+// not, -1 failed after a message.
+int recover_untitled();
+// The song as a .kmf file in memory.
+void kmf_image(std::vector<uint8_t>& out);
 
 // `orvindale --convert IN OUT`: loads IN and writes OUT (.mid or .kmf) with
 // no window. Returns the exit code; messages go to standard error.

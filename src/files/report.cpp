@@ -63,6 +63,7 @@ constexpr reporter kDefaults{
     .select_file = no_dialog,
     .ask_save_as = no_dialog,
     .ask_smf_save = [](const char*) { return int(kSmfKeepMid); },
+    .ask_recover = [](const char*) { return 0; },
 };
 
 }  // namespace

@@ -38,6 +38,9 @@ struct reporter {
   // file will be written as this program makes it and offers what else to
   // do (smf_save_choice). Default: kSmfKeepMid.
   int (*ask_smf_save)(const char* name);
+  // A copy of unsaved work newer than the song file `name` ("" for the
+  // untitled song's): 1 to open the copy. Default: 0.
+  int (*ask_recover)(const char* name);
 };
 
 // The answers of ask_smf_save.

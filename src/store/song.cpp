@@ -296,6 +296,10 @@ void mark_song_saved() {
 
 // Every change to the events goes through find_highest_time, which sets
 // FILE_LOADED; the settings are edited in many places and are compared.
+void forget_saved_song() {
+  saved_settings = ~settings_digest();
+}
+
 bool song_changed() {
   return (FILE_LOADED == 1 && events_digest() != saved_events) ||
          settings_digest() != saved_settings;

@@ -136,6 +136,9 @@ void new_seq();
 bool song_changed();
 // The song as it is now is the saved one (after a load, a save or New).
 void mark_song_saved();
+// The song is not the saved one whatever it holds (work recovered from a
+// copy).
+void forget_saved_song();
 // A digest of the whole song, events and settings.
 uint64_t song_fingerprint();
 // Counts the songs made since start (init_new_seq): a file name or a

@@ -162,6 +162,16 @@ int msg_smf_save(const char* name) {
                        buttons, 4);
   return answer < 0 || answer == 3 ? 0 : answer + 1;
 }
+int msg_recover(const char* name) {
+  char text[128];
+  if (!name[0]) {
+    return run_box(
+               message_info_title, 2,
+               {{"An untitled song was not saved last time."}, {"Open the copy kept of it?"}}) == 1;
+  }
+  std::snprintf(text, sizeof text, "A copy of %s holds newer, unsaved work.", name);
+  return run_box(message_info_title, 2, {{text}, {"Open the copy instead of the file?"}}) == 1;
+}
 int msg_keep_take() {
   return run_box(message_info_title, 2, {{"Do you want to keep this take?"}}) == 1;
 }

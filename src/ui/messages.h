@@ -23,6 +23,9 @@ save_answer msg_save_changes(const char* name);
 // The first Save over a Standard MIDI File read from disk: what will be
 // written, with SAVE .MID (1), SAVE .KMF (2), SAVE AS... (3) and CANCEL (0).
 int msg_smf_save(const char* name);
+// A copy of unsaved work found at start or at Open, of the song file
+// `name` or ("") of an untitled song: 1 to open the copy.
+int msg_recover(const char* name);
 void msg_trk_mem_alloc_err();
 void msg_smf_format_err();
 void msg_critical_err(const char* text);

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "files/kmftomid.h"
 #include "files/report.h"
 #include "fixture.h"
+#include "platform/backup.h"
 #include "store/bufmove.h"
 #include "store/report.h"
 #include "store/song.h"
@@ -291,6 +293,65 @@ TEST_F(SaveTest, SaveOverAReadMidiFileAsksFirst) {
   asked.clear();
   EXPECT_EQ(files::save(), 1);
   EXPECT_TRUE(asked.empty());
+}
+
+// The copy of a changed song: beside its file, or in the state folder for
+// an untitled one; written once per change, gone once the song is saved;
+// the untitled one is offered back as an unsaved untitled song.
+TEST_F(SaveTest, AutosaveCopiesAChangedSongOnce) {
+  files::report.ask_save_as = save_as_dialog;
+  setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+  const std::string untitled = path("state/orvindale/untitled.kmf~");
+  EXPECT_EQ(files::autosave_path(""), untitled);
+  EXPECT_EQ(files::autosave_path("/m/Tune.MID"), "/m/.Tune.kmf~");
+  EXPECT_EQ(files::autosave_path("/m/.hidden"), "/m/..hidden.kmf~");
+
+  auto copy_of = [](const std::string& p) {
+    platform::finish_writes_behind();
+    return std::filesystem::exists(p) ? read_file(p) : bytes{};
+  };
+  EXPECT_FALSE(files::autosave());  // nothing changed
+  some_song(3);
+  ASSERT_TRUE(files::autosave());
+  std::vector<uint8_t> image;
+  files::kmf_image(image);
+  EXPECT_EQ(copy_of(untitled), image);
+  EXPECT_FALSE(files::autosave());  // the same song again
+
+  // Saved: the copy goes, and the next one lies beside the file.
+  ASSERT_EQ(files::do_save_as(path("t.kmf").c_str()), 1);
+  EXPECT_EQ(copy_of(untitled), bytes{});
+  EXPECT_FALSE(files::autosave());
+  sd.tempo = 77;
+  ASSERT_TRUE(files::autosave());
+  EXPECT_EQ(read_file(path("t.kmf"))[56], 100);  // the song file is left alone
+  EXPECT_EQ(copy_of(path(".t.kmf~")).at(56), 77);
+  ASSERT_EQ(files::save(), 1);
+  EXPECT_EQ(copy_of(path(".t.kmf~")), bytes{});
+
+  // An untitled copy left behind is offered; taken, it is an unsaved song
+  // without a file.
+  sd.tempo = 66;
+  store::report.save_changes = [] { return 1; };
+  new_seq();
+  sd.tempo = 55;
+  ASSERT_TRUE(files::autosave());
+  copy_of(untitled);
+  new_seq();
+  static int offered;
+  offered = 0;
+  files::report.ask_recover = [](const char* name) { return ++offered, name[0] ? -1 : 1; };
+  EXPECT_EQ(files::recover_untitled(), 1);
+  EXPECT_EQ(offered, 1);
+  EXPECT_EQ(sd.tempo, 55);
+  EXPECT_STREQ(files::song_file(), "");
+  EXPECT_STREQ(current_file, "NONE");
+  EXPECT_TRUE(song_changed());
+  files::drop_autosave();
+  EXPECT_EQ(copy_of(untitled), bytes{});
+  EXPECT_EQ(files::recover_untitled(), 0);
+  EXPECT_EQ(offered, 1);
+  unsetenv("XDG_STATE_HOME");
 }
 
 // Names outside ASCII are kept as the file's bytes, whichever encoding they
