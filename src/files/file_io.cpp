@@ -34,9 +34,9 @@ uint32_t path_song = 0;
 // The song whose current_path is a Standard MIDI File read from disk and
 // not yet written by Save: the first Save says what it will write.
 uint32_t smf_read_song = 0;
-}  // namespace
-
-namespace {
+// The fingerprint of the song's last copy (autosave), 0 when none was
+// written since the song was saved or given up.
+uint64_t copied = 0;
 
 // Set by a reader that refused the file but left the empty song (SMPTE
 // times, a full array): Save must then not write that empty song over the
@@ -756,6 +756,7 @@ int load(const char* given) {
     std::snprintf(path, sizeof path, "%s", given);
   }
   if (!store::may_replace_song()) return 0;
+  if (copied) drop_autosave();  // the song given up
   // A copy written behind an unsaved song that is newer than the file
   // holds work the file has not: it is offered instead.
   const std::string copy = autosave_path(path);
@@ -911,12 +912,11 @@ std::string autosave_path(const char* song_path) {
   return std::string(song_path, size_t(name - song_path)) + "." + stem + ".kmf~";
 }
 
-namespace {
-uint64_t copied = 0;  // the fingerprint of the last copy written
-}  // namespace
-
 bool autosave() {
-  if (!store::song_changed()) return false;
+  if (!store::song_changed()) {
+    if (copied) drop_autosave();  // edited back to the saved song
+    return false;
+  }
   uint64_t now = store::song_fingerprint();
   if (now == copied) return false;
   if (!song_file()[0] && platform::state_directory(true).empty()) return false;

@@ -211,8 +211,10 @@ void new_seq() {
 
 namespace {
 
-// FNV-1a over 64-bit words: a song of millions of events is read in a few
-// milliseconds, quick enough for Quit and for the autosave's minute.
+// FNV-1a over 64-bit words, each step folding the high bits back down (a
+// multiply alone never carries them lower, so two flipped top bits would
+// cancel). Every step is one-to-one, so any single changed word changes
+// the digest. A song of millions of events takes a few milliseconds.
 class digest {
  public:
   void add(const void* data, size_t size) {
@@ -233,7 +235,10 @@ class digest {
   uint64_t value() const { return h_; }
 
  private:
-  void mix(uint64_t w) { h_ = (h_ ^ w) * 0x100000001B3ull; }
+  void mix(uint64_t w) {
+    h_ = (h_ ^ w) * 0x100000001B3ull;
+    h_ ^= h_ >> 29;
+  }
   uint64_t h_ = 0xCBF29CE484222325ull;
 };
 
