@@ -153,9 +153,9 @@ void BM_AutosaveCopy(benchmark::State& state) {
   store::FILE_LOADED = 0;
   files::load(kMid.c_str());
   std::vector<uint8_t> image;
+  uint64_t fingerprint = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(store::song_changed());
-    benchmark::DoNotOptimize(store::song_fingerprint());
+    benchmark::DoNotOptimize(store::song_changed(&fingerprint));
     files::kmf_image(image);
   }
   state.counters["bytes"] = double(image.size());

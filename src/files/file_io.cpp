@@ -643,6 +643,10 @@ void put_kmf(Put put) {
 
 void kmf_image(std::vector<uint8_t>& out) {
   out.clear();
+  size_t size = kKmfHeader;
+  for (const store::track_rec& t : sd.tracks)
+    size += kKmfTrackHeader + (t.start_td ? t.num_events * sizeof(event_rec) : 0);
+  out.reserve(size);
   put_kmf([&out](const void* data, size_t n) {
     const auto* p = static_cast<const uint8_t*>(data);
     out.insert(out.end(), p, p + n);
@@ -913,11 +917,11 @@ std::string autosave_path(const char* song_path) {
 }
 
 bool autosave() {
-  if (!store::song_changed()) {
+  uint64_t now = 0;
+  if (!store::song_changed(&now)) {
     if (copied) drop_autosave();  // edited back to the saved song
     return false;
   }
-  uint64_t now = store::song_fingerprint();
   if (now == copied) return false;
   if (!song_file()[0] && platform::state_directory(true).empty()) return false;
   std::string path = autosave_path(song_file());

@@ -291,7 +291,9 @@ uint64_t settings_digest() {
 uint32_t song_serial = 0;
 
 uint64_t song_fingerprint() {
-  return events_digest() * 31 + settings_digest();
+  uint64_t f;
+  song_changed(&f);
+  return f;
 }
 
 void mark_song_saved() {
@@ -305,9 +307,10 @@ void forget_saved_song() {
   saved_settings = ~settings_digest();
 }
 
-bool song_changed() {
-  return (FILE_LOADED == 1 && events_digest() != saved_events) ||
-         settings_digest() != saved_settings;
+bool song_changed(uint64_t* fingerprint) {
+  const uint64_t events = events_digest(), settings = settings_digest();
+  if (fingerprint) *fingerprint = events * 31 + settings;
+  return (FILE_LOADED == 1 && events != saved_events) || settings != saved_settings;
 }
 
 bool may_replace_song() {

@@ -133,7 +133,8 @@ void new_seq();
 // its events (once FILE_LOADED says they were touched), its settings and
 // the mixer; everything a .kmf file keeps but the current-track mark.
 // Going back to the saved state by editing or Undo counts as unchanged.
-bool song_changed();
+// With `fingerprint`, also song_fingerprint() from the same reading.
+bool song_changed(uint64_t* fingerprint = nullptr);
 // The song as it is now is the saved one (after a load, a save or New).
 void mark_song_saved();
 // The song is not the saved one whatever it holds (work recovered from a
