@@ -762,7 +762,9 @@ int load(const char* given) {
   if (!store::may_replace_song()) return 0;
   if (copied) drop_autosave();  // the song given up
   // A copy written behind an unsaved song that is newer than the file
-  // holds work the file has not: it is offered instead.
+  // holds work the file has not: it is offered instead. (The copies given
+  // up just now are gone first.)
+  platform::finish_writes_behind();
   const std::string copy = autosave_path(path);
   const bool recovered =
       platform::file_newer(copy.c_str(), path) && report.ask_recover(base_name(path)) == 1;
@@ -940,6 +942,7 @@ void drop_autosave() {
 int recover_untitled() {
   const std::string copy = autosave_path("");
   if (!platform::file_newer(copy.c_str(), "") || report.ask_recover("") != 1) return 0;
+  copied = 0;  // the copy is the work to load, not one to drop first
   if (load(copy.c_str()) != 1) return -1;
   current_path[0] = 0;
   smf_read_song = 0;

@@ -326,19 +326,29 @@ TEST_F(SaveTest, AutosaveCopiesAChangedSongOnce) {
   ASSERT_TRUE(files::autosave());
   EXPECT_EQ(read_file(path("t.kmf"))[56], 100);  // the song file is left alone
   EXPECT_EQ(copy_of(path(".t.kmf~")).at(56), 77);
+  // The same file opened again with the changes given up: the copy goes
+  // and is not offered.
+  static int offered;
+  offered = 0;
+  files::report.ask_recover = [](const char* name) { return ++offered, name[0] ? 1 : -1; };
+  store::report.save_changes = [] { return 1; };
+  ASSERT_EQ(files::load(path("t.kmf").c_str()), 1);
+  EXPECT_EQ(offered, 0);
+  EXPECT_EQ(sd.tempo, 100);
+  EXPECT_EQ(copy_of(path(".t.kmf~")), bytes{});
+  sd.tempo = 78;
+  ASSERT_TRUE(files::autosave());
   ASSERT_EQ(files::save(), 1);
   EXPECT_EQ(copy_of(path(".t.kmf~")), bytes{});
 
   // An untitled copy left behind is offered; taken, it is an unsaved song
   // without a file.
   sd.tempo = 66;
-  store::report.save_changes = [] { return 1; };
   new_seq();
   sd.tempo = 55;
   ASSERT_TRUE(files::autosave());
   copy_of(untitled);
   new_seq();
-  static int offered;
   offered = 0;
   files::report.ask_recover = [](const char* name) { return ++offered, name[0] ? -1 : 1; };
   EXPECT_EQ(files::recover_untitled(), 1);
