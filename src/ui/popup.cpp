@@ -250,7 +250,7 @@ void draw_choice_buttons(const frame_rect& f, const char* const* labels, int n) 
   int by1 = f.bottom + 30, by2 = by1 + 60;
   int x = 640 - choice_buttons_width(labels, n) / 2;
   for (int i = 0; i < n; ++i) {
-    int bw = text_width(labels[i]) + 80;
+    int bw = choice_buttons_width(labels + i, 1);
     draw_return_button(x, by1, x + bw, by2, labels[i]);
     make_popup_hot_spot(x, by1, x + bw, by2, kChoiceCode + i);
     if (i == 0) mouse_set_crsr(logical_to_px(x + bw / 2), logical_to_py((by1 + by2) / 2));
@@ -467,7 +467,6 @@ popup_outcome popup_press(popup_run& r) {
     r.chosen = ev.code - kChoiceCode;
     return popup_outcome::close_ok;
   }
-  if (r.choices) return popup_outcome::keep_open;
   if (ev.code == kOkCode) return popup_outcome::close_ok;
   if (ev.code == kCancelCode) return popup_outcome::close_cancel;
   int code = ev.code;
