@@ -2,7 +2,8 @@
 // 1,000,000 notes at 480 divisions, written here with the program's own SMF
 // library, timed through load and save_mid, next to midicsv (alone, and
 // piped into csvmidi) and libsmf's smfsh reading the same file, and
-// `orvindale --convert` to .kmf and to .mid as a whole process.
+// `orvindale --convert` to .kmf and to .mid as a whole process; and what
+// the autosave costs the main loop for that song.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
@@ -133,6 +134,33 @@ void BM_SaveKmf(benchmark::State& state) {
     if (files::save_kmf(out.c_str()) != 1) state.SkipWithError("save failed");
 }
 BENCHMARK(BM_SaveKmf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the main loop does once a minute for a changed song: the check
+// against the saved song, the digest against the last copy, and the copy
+// in memory (the writing happens on another thread). It must stay within a
+// frame. The check alone is also what every load now adds.
+void BM_SongChanged(benchmark::State& state) {
+  setup();
+  store::FILE_LOADED = 0;
+  files::load(kMid.c_str());
+  for (auto _ : state) benchmark::DoNotOptimize(store::song_changed());
+  state.counters["records"] = double(store::sd.next_free - store::data_top);
+}
+BENCHMARK(BM_SongChanged)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AutosaveCopy(benchmark::State& state) {
+  setup();
+  store::FILE_LOADED = 0;
+  files::load(kMid.c_str());
+  std::vector<uint8_t> image;
+  uint64_t fingerprint = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(store::song_changed(&fingerprint));
+    files::kmf_image(image);
+  }
+  state.counters["bytes"] = double(image.size());
+}
+BENCHMARK(BM_AutosaveCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_LoadKmf(benchmark::State& state) {
   setup();

@@ -26,6 +26,8 @@
 #include "files/report.h"
 #include "interface/intrface.h"
 #include "interface/report.h"
+#include "platform/backup.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/dos.h"
 #include "platform/install_dir.h"
@@ -169,6 +171,25 @@ void goto_view() {
   }
 }
 
+// The name the questions give the song: its file's, or "Untitled".
+std::string song_name() {
+  std::string path = files::song_file();
+  if (path.empty()) return "Untitled";
+  return path.substr(path.rfind('/') + 1);
+}
+
+int save_changes() {
+  switch (ui::msg_save_changes(song_name().c_str())) {
+    case ui::save_answer::save:
+      return files::save() == 1 ? 1 : 0;
+    case ui::save_answer::dont_save:
+      files::drop_autosave();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
 // What the song store asks of the screen and the message boxes.
 void install_store_report() {
   store::reporter& r = store::report;
@@ -180,6 +201,7 @@ void install_store_report() {
   r.msg_same_track = ui::msg_same_track;
   r.msg_slide_err = ui::msg_slide_err;
   r.msg_load_warning = ui::msg_load_warning;
+  r.save_changes = save_changes;
   r.msg_updating_data = ui::msg_updating_data;
   r.clear_message = ui::clear_message;
   r.beep_it = core::beep_it;
@@ -265,7 +287,7 @@ int select_file(char* path, size_t size) {
 // The Save as dialog starts from the song's own file: its folder, its name
 // without the extension, and .KMF.
 int ask_save_as(char* path, size_t size) {
-  const std::string current = files::current_path;
+  const std::string current = files::song_file();
   const size_t slash = current.rfind('/');
   std::string folder = core::dir_path, name = current;
   if (slash != std::string::npos) {
@@ -302,6 +324,19 @@ void install_files_report() {
   r.msg_part_loaded = ui::msg_part_loaded;
   r.msg_file_exists = ui::msg_file_exists;
   r.msg_loading_file = ui::msg_loading_file;
+  r.ask_recover = ui::msg_recover;
+  r.ask_smf_save = [](const char* name) {
+    switch (ui::msg_smf_save(name)) {
+      case 1:
+        return int(files::kSmfKeepMid);
+      case 2:
+        return int(files::kSmfAsKmf);
+      case 3:
+        return int(files::kSmfSaveAs);
+      default:
+        return int(files::kSmfCancel);
+    }
+  };
   r.msg_saving_file = ui::msg_saving_file;
   r.select_file = select_file;
   r.ask_save_as = ask_save_as;
@@ -361,7 +396,9 @@ void draw_screen() {
 }
 
 void bye() {
-  if (!ui::msg_quit()) return;
+  if (store::song_changed() ? save_changes() != 1 : !ui::msg_quit()) return;
+  files::drop_autosave();
+  platform::finish_writes_behind();
   interface::close_midi_interface();
   engine::clock_end();
   store::debug_check_song_struct("bye", "ROUTINES", 450);
@@ -376,6 +413,18 @@ void say_memory_note(const std::string& note) {
   std::string line = note;
   std::replace(line.begin(), line.end(), '\n', ' ');
   std::fprintf(stderr, "orvindale: %s\n", line.c_str());
+}
+
+// A copy of a changed song every so often, from the main loop only: the
+// copy is made in memory here and written by another thread.
+void autosave_step() {
+  static int64_t next = 0;
+  const int64_t now = platform::monotonic_ns();
+  const int64_t period = int64_t(platform::autosave_seconds()) * 1000000000;
+  if (next == 0 || now - next > period) next = now + period;
+  if (now < next) return;
+  next = now + period;
+  files::autosave();
 }
 
 void main_loop_step() {
@@ -396,6 +445,7 @@ void main_loop_step() {
   }
   // A MIDI cable that failed since the last pass is reported once.
   interface::check_interface();
+  autosave_step();
   if (!e) return;
   if (e->flags == kEvKey) {
     check_kb(e->scan, e->code);
@@ -489,7 +539,10 @@ void run(const char* song) {
   toolkit::mouse_show_crsr();
   toolkit::flush_event_q();
   if (!memory_note.empty()) ui::msg_memory_note(memory_note.c_str());
-  if (song) files::load(song);
+  if (song)
+    files::load(song);
+  else
+    files::recover_untitled();
   for (;;) main_loop_step();
 }
 

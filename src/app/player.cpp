@@ -34,6 +34,7 @@ bool load_song(const char* song) {
   bool load_failed = false;
   files::report_failures(&load_failed);
   store::FILE_LOADED = 0;  // nothing to lose, so no question
+  store::mark_song_saved();
   bool ok = files::load(song) == 1 && !load_failed;
   files::reset_report();
   store::reset_report();

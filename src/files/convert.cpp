@@ -33,6 +33,7 @@ int convert(const char* in, const char* out) {
     failed = true;
   } else {
     store::FILE_LOADED = 0;  // load makes the empty song itself
+    store::mark_song_saved();
     if (load(in) == 1 && !failed) {
       int r = to_kmf ? save_kmf(out) : save_mid(out);
       if (r != 1) failed = true;

@@ -10,6 +10,7 @@
 #include "files/kmftomid.h"
 #include "files/report.h"
 #include "files/tempfile.h"
+#include "platform/backup.h"
 #include "platform/dos.h"
 #include "store/debug.h"
 #include "store/goto.h"
@@ -27,6 +28,15 @@ using store::td;
 char current_path[4096] = "";
 
 namespace {
+// The song current_path belongs to: New leaves the old path behind, and
+// Save must not write the empty song over the file of the one before.
+uint32_t path_song = 0;
+// The song whose current_path is a Standard MIDI File read from disk and
+// not yet written by Save: the first Save says what it will write.
+uint32_t smf_read_song = 0;
+// The fingerprint of the song's last copy (autosave), 0 when none was
+// written since the song was saved or given up.
+uint64_t copied = 0;
 
 // Set by a reader that refused the file but left the empty song (SMPTE
 // times, a full array): Save must then not write that empty song over the
@@ -357,6 +367,7 @@ int rd_smf_file(smf_file* f, const char* path) {
         close_track(t);
         store::report.msg_out_of_array_err();
         store::FILE_LOADED = 0;
+        store::mark_song_saved();  // the part read is dropped without a question
         store::new_seq();
         return -1;
       }
@@ -530,6 +541,7 @@ int rd_kmf_source(kmf_source& src) {
       if (++total >= store::data_array_size) {
         store::report.msg_out_of_array_err();
         store::FILE_LOADED = 0;
+        store::mark_song_saved();  // the part read is dropped without a question
         store::new_seq();
         load_refused = true;
         return 0;
@@ -568,14 +580,11 @@ int rd_kmf_mem(const uint8_t* bytes, size_t size) {
   return rd_kmf_source(src);
 }
 
-int save_kmf(const char* path) {
-  temp_file out;
-  if (open_temp(out, path) != 0) {
-    store::report.clear_message();
-    report.msg_file_open_err(path);
-    store::report.clear_message();
-    return -1;
-  }
+namespace {
+
+// The song as a .kmf file, handed to `put` piece by piece.
+template <typename Put>
+void put_kmf(Put put) {
   auto has_data = [](const store::track_rec& t) { return t.num_events != 0 && t.start_td; };
   uint8_t h[kKmfHeader] = {};
   std::memcpy(h, kKmfVersion, std::strlen(kKmfVersion));
@@ -600,7 +609,7 @@ int save_kmf(const char* path) {
   for (const store::track_rec& t : sd.tracks)
     if (has_data(t) || t.name[0]) ++blocks;
   put16(h + 258, blocks);
-  temp_write(out, h, sizeof h);
+  put(h, sizeof h);
   for (int n = 0; n < store::kNumTracks; ++n) {
     const store::track_rec& t = sd.tracks[n];
     bool data = has_data(t);
@@ -620,7 +629,7 @@ int save_kmf(const char* path) {
     put16(th + 37, t.bank);
     put16(th + 39, t.patch);
     put32(th + 41, t.num_events);
-    temp_write(out, th, sizeof th);
+    put(th, sizeof th);
     if (!data) continue;
     const event_rec* r = t.start_td;
     while (r < store::data_end) {
@@ -628,8 +637,33 @@ int save_kmf(const char* path) {
       ++r;
       if (last) break;
     }
-    temp_write(out, t.start_td, size_t(r - t.start_td) * sizeof(event_rec));
+    put(t.start_td, size_t(r - t.start_td) * sizeof(event_rec));
   }
+}
+
+}  // namespace
+
+void kmf_image(std::vector<uint8_t>& out) {
+  out.clear();
+  size_t size = kKmfHeader;
+  for (const store::track_rec& t : sd.tracks)
+    size += kKmfTrackHeader + (t.start_td ? t.num_events * sizeof(event_rec) : 0);
+  out.reserve(size);
+  put_kmf([&out](const void* data, size_t n) {
+    const auto* p = static_cast<const uint8_t*>(data);
+    out.insert(out.end(), p, p + n);
+  });
+}
+
+int save_kmf(const char* path) {
+  temp_file out;
+  if (open_temp(out, path) != 0) {
+    store::report.clear_message();
+    report.msg_file_open_err(path);
+    store::report.clear_message();
+    return -1;
+  }
+  put_kmf([&out](const void* data, size_t n) { temp_write(out, data, n); });
   if (commit_temp(out) != 1) {
     store::report.clear_message();
     report.msg_file_write_err();
@@ -717,6 +751,7 @@ void finish_load(bool native) {
   store::report.draw_screen();
   store::report.show_used();
   store::FILE_LOADED = 1;
+  store::mark_song_saved();
 }
 
 int load(const char* given) {
@@ -726,15 +761,23 @@ int load(const char* given) {
   } else {
     std::snprintf(path, sizeof path, "%s", given);
   }
-  if (store::FILE_LOADED == 1 && store::report.msg_load_warning() != 1) return 0;
+  if (!store::may_replace_song()) return 0;
+  if (copied) drop_autosave();  // the song given up
+  // A copy written behind an unsaved song that is newer than the file
+  // holds work the file has not: it is offered instead. (The copies given
+  // up just now are gone first.)
+  platform::finish_writes_behind();
+  const std::string copy = autosave_path(path);
+  const bool recovered =
+      platform::file_newer(copy.c_str(), path) && report.ask_recover(base_name(path)) == 1;
   report.msg_loading_file();
   store::init_new_seq();
   set_current_file(path);
   store::report.draw_status_area();
-  bool native = has_extension(path, ".kmf");
+  bool native = recovered || has_extension(path, ".kmf") || has_extension(path, ".kmf~");
   load_refused = false;
   left_out = left_out_parts{};
-  int r = native ? rd_kmf(path) : rd_smf(path);
+  int r = recovered ? rd_kmf(copy.c_str()) : native ? rd_kmf(path) : rd_smf(path);
   if (r == -1) {
     store::report.clear_message();
     store::report.clear_menus();
@@ -744,10 +787,14 @@ int load(const char* given) {
     return -1;
   }
   finish_load(native);
-  if (load_refused)
+  if (load_refused) {
     current_path[0] = 0;
-  else
+  } else {
     std::snprintf(current_path, sizeof current_path, "%s", path);
+    path_song = store::song_serial;
+    smf_read_song = has_extension(path, ".kmf") ? 0 : store::song_serial;
+  }
+  if (recovered) store::forget_saved_song();
   if (left_out.tracks || left_out.cut) {
     char tracks[64] = "", cut[64] = "";
     if (left_out.tracks)
@@ -801,9 +848,13 @@ int do_save_as(const char* given) {
   int r = has_extension(path, ".kmf") ? save_kmf(path) : save_mid(path);
   store::report.clear_message();
   if (r != 1) return -1;
+  drop_autosave();  // the copy of the song under its old name, or untitled
   std::snprintf(current_path, sizeof current_path, "%s", path);
+  path_song = store::song_serial;
+  smf_read_song = 0;
   set_current_file(path);
   store::FILE_LOADED = 0;
+  store::mark_song_saved();
   store::report.draw_status_area();
   return 1;
 }
@@ -814,13 +865,92 @@ int do_save_as() {
   return do_save_as(path);
 }
 
+const char* song_file() {
+  return current_path[0] && path_song == store::song_serial ? current_path : "";
+}
+
+namespace {
+
+// The first Save over a Standard MIDI File read from disk: 1 to write it,
+// 0 when the user chose otherwise (and that was done), as save's result.
+int smf_save_question(int* result) {
+  if (smf_read_song != store::song_serial) return 1;
+  switch (report.ask_smf_save(base_name(current_path))) {
+    case kSmfKeepMid:
+      return 1;
+    case kSmfAsKmf: {
+      std::string kmf = current_path;
+      const size_t dot = kmf.rfind('.');
+      if (dot != std::string::npos && dot > size_t(base_name(current_path) - current_path))
+        kmf.resize(dot);
+      *result = do_save_as((kmf + ".kmf").c_str());
+      return 0;
+    }
+    case kSmfSaveAs:
+      *result = do_save_as();
+      return 0;
+    default:
+      *result = 0;
+      return 0;
+  }
+}
+
+}  // namespace
+
 int save() {
-  if (!current_path[0]) return do_save_as();
+  if (!song_file()[0]) return do_save_as();
+  bool native = has_extension(current_path, ".kmf");
+  if (int r = 0; !native && !smf_save_question(&r)) return r;
   report.msg_saving_file();
-  int r = has_extension(current_path, ".kmf") ? save_kmf(current_path) : save_mid(current_path);
+  int r = native ? save_kmf(current_path) : save_mid(current_path);
   store::report.clear_message();
   if (r != 1) return -1;
+  drop_autosave();
+  smf_read_song = 0;
   store::FILE_LOADED = 0;
+  store::mark_song_saved();
+  return 1;
+}
+
+std::string autosave_path(const char* song_path) {
+  if (!song_path || !*song_path) return platform::state_directory() + "/untitled.kmf~";
+  const char* name = base_name(song_path);
+  std::string stem = name;
+  if (size_t dot = stem.rfind('.'); dot != std::string::npos && dot > 0) stem.resize(dot);
+  return std::string(song_path, size_t(name - song_path)) + "." + stem + ".kmf~";
+}
+
+bool autosave() {
+  uint64_t now = 0;
+  if (!store::song_changed(&now)) {
+    if (copied) drop_autosave();  // edited back to the saved song
+    return false;
+  }
+  if (now == copied) return false;
+  if (!song_file()[0] && platform::state_directory(true).empty()) return false;
+  std::string path = autosave_path(song_file());
+  std::vector<uint8_t> image;
+  kmf_image(image);
+  platform::write_behind(std::move(path), std::move(image));
+  copied = now;
+  return true;
+}
+
+void drop_autosave() {
+  copied = 0;
+  platform::remove_behind(autosave_path(song_file()));
+}
+
+int recover_untitled() {
+  const std::string copy = autosave_path("");
+  if (!platform::file_newer(copy.c_str(), "") || report.ask_recover("") != 1) return 0;
+  copied = 0;  // the copy is the work to load, not one to drop first
+  if (load(copy.c_str()) != 1) return -1;
+  current_path[0] = 0;
+  smf_read_song = 0;
+  std::strcpy(store::current_file, "NONE");
+  store::forget_saved_song();
+  store::report.draw_status_area();
   return 1;
 }
 

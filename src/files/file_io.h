@@ -3,6 +3,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "files/stdmfile.h"
 
@@ -12,6 +14,10 @@ namespace files {
 // for a song that has none yet (the status area's current_file holds only
 // the name).
 extern char current_path[4096];
+
+// current_path when it belongs to the song in memory, else "" (a song
+// made by New has no file yet).
+const char* song_file();
 
 // ---- commands ----
 
@@ -23,7 +29,9 @@ void load_it();
 // empty song remains).
 int load(const char* path);
 // Save: writes the song to current_path again, in the format its
-// extension names; a song without a file goes through Save as.
+// extension names; a song without a file goes through Save as. The first
+// Save over a Standard MIDI File read from disk asks first
+// (report.ask_smf_save). 1 saved, 0 not done, -1 failed after a message.
 int save();
 // Save as: the dialog (report.ask_save_as), then the path form below.
 int do_save_as();
@@ -52,6 +60,23 @@ int filexist(const char* path);  // 1 when a file or directory matches (wildcard
 // What a load does after its reader succeeded: the time base, the highest
 // times, the check, the track rows and the screen.
 void finish_load(bool native);
+
+// ---- copies of unsaved work ----
+
+// Where the copy of the song at `song_path` goes: .NAME.kmf~ beside it; for
+// an untitled song ("") untitled.kmf~ in the state folder.
+std::string autosave_path(const char* song_path);
+// When the song has changed since it was saved and since the last copy,
+// hands a .kmf copy to be written behind the screen. True when it did.
+bool autosave();
+// The song's copy is of no more use (saved, given up or left): removed.
+void drop_autosave();
+// At start: offers the untitled song's copy when there is one (report.
+// ask_recover) and loads it as an unsaved untitled song. 1 recovered, 0
+// not, -1 failed after a message.
+int recover_untitled();
+// The song as a .kmf file in memory.
+void kmf_image(std::vector<uint8_t>& out);
 
 // `orvindale --convert IN OUT`: loads IN and writes OUT (.mid or .kmf) with
 // no window. Returns the exit code; messages go to standard error.

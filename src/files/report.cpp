@@ -62,6 +62,8 @@ constexpr reporter kDefaults{
     .msg_saving_file = nothing,
     .select_file = no_dialog,
     .ask_save_as = no_dialog,
+    .ask_smf_save = [](const char*) { return int(kSmfKeepMid); },
+    .ask_recover = [](const char*) { return 0; },
 };
 
 }  // namespace

@@ -34,6 +34,21 @@ struct reporter {
   // The Save as dialog: 1 with the path it forms from its Path, Filename
   // and File Type fields (ending in .kmf or .mid), 0 when cancelled.
   int (*ask_save_as)(char* path, size_t size);
+  // Save over a Standard MIDI File the song was read from: says that the
+  // file will be written as this program makes it and offers what else to
+  // do (smf_save_choice). Default: kSmfKeepMid.
+  int (*ask_smf_save)(const char* name);
+  // A copy of unsaved work newer than the song file `name` ("" for the
+  // untitled song's): 1 to open the copy. Default: 0.
+  int (*ask_recover)(const char* name);
+};
+
+// The answers of ask_smf_save.
+enum smf_save_choice : int {
+  kSmfCancel = 0,
+  kSmfKeepMid = 1,  // write the .mid all the same
+  kSmfAsKmf = 2,    // write NAME.kmf beside it and go on with that file
+  kSmfSaveAs = 3,   // the Save as dialog
 };
 
 extern reporter report;

@@ -39,6 +39,9 @@ int cancel() {
 void nothing() {}
 void nothing_int(int) {}
 void nothing_text(const char*) {}
+int load_warning_answer() {
+  return report.msg_load_warning();
+}
 bool no() {
   return false;
 }
@@ -60,6 +63,7 @@ constexpr reporter kDefaults{
     .msg_same_track = same_track,
     .msg_slide_err = slide_err,
     .msg_load_warning = cancel,
+    .save_changes = load_warning_answer,
     .msg_updating_data = nothing,
     .clear_message = nothing,
     .beep_it = nothing,

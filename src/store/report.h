@@ -17,6 +17,10 @@ struct reporter {
   void (*msg_same_track)();
   void (*msg_slide_err)();
   int (*msg_load_warning)();
+  // A changed song about to be replaced or left: asks Save, Don't save or
+  // Cancel, saves on Save; 1 when the song may go. Default: the load
+  // warning's answer.
+  int (*save_changes)();
   void (*msg_updating_data)();  // banner
   void (*clear_message)();
   void (*beep_it)();

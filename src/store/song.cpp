@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 
 #include "platform/memory.h"
 #include "store/debug.h"
@@ -219,6 +221,7 @@ void find_highest_time() {
 }
 
 void init_new_seq() {
+  ++song_serial;
   report.clear_menus();
   init_globals();
   report.undo_clear_all();
@@ -232,13 +235,123 @@ void init_new_seq() {
   report.show_used();
   report.setup_note_table();
   report.show_now_time();
+  mark_song_saved();
 }
 
 void new_seq() {
-  if (FILE_LOADED == 1 && report.msg_load_warning() != 1) return;
+  if (!may_replace_song()) return;
   init_new_seq();
   report.draw_screen();
   FILE_LOADED = 0;
+}
+
+namespace {
+
+// FNV-1a over 64-bit words, each step folding the high bits back down (a
+// multiply alone never carries them lower, so two flipped top bits would
+// cancel). Every step is one-to-one, so any single changed word changes
+// the digest. A song of millions of events takes a few milliseconds.
+class digest {
+ public:
+  void add(const void* data, size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (; size >= 8; p += 8, size -= 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      mix(w);
+    }
+    uint64_t tail = 0;
+    std::memcpy(&tail, p, size);
+    mix(tail ^ (uint64_t(size) << 56));
+  }
+  template <typename T>
+  void add(const T& value) {
+    add(&value, sizeof value);
+  }
+  uint64_t value() const { return h_; }
+
+ private:
+  void mix(uint64_t w) {
+    h_ = (h_ ^ w) * 0x100000001B3ull;
+    h_ ^= h_ >> 29;
+  }
+  uint64_t h_ = 0xCBF29CE484222325ull;
+};
+
+// The song's two halves as last loaded or saved.
+uint64_t saved_events = 0, saved_settings = 0;
+
+uint64_t events_digest() {
+  digest d;
+  for (int n = 0; n < kNumTracks; ++n) {
+    const track_rec& t = sd.tracks[n];
+    if (!t.start_td || !t.num_events) continue;
+    d.add(n);
+    d.add(t.num_events);
+    d.add(t.start_td, size_t(t.num_events) * sizeof(event_rec));
+  }
+  return d.value();
+}
+
+// The settings of every track that differ from a fresh track's (silent
+// without data, playing with it): making a track by recording or pasting
+// is a change of its events only, while a setting made on an empty row is
+// kept once the track is recorded.
+uint64_t settings_digest() {
+  digest d;
+  d.add(sd.title, strnlen(sd.title, sizeof sd.title));
+  for (int16_t v :
+       {sd.clocks_per_click, sd.tempo, sd.key_sig, sd.reserved, sd.numerator, sd.denominator})
+    d.add(v);
+  d.add(ssc);
+  for (int n = 0; n < kNumTracks; ++n) {
+    const track_rec& t = sd.tracks[n];
+    const int16_t fresh_play = t.start_td ? 1 : 0;
+    const int16_t values[] = {int16_t(t.solo), int16_t(t.play - fresh_play),
+                              t.transpose,     t.velocity,
+                              t.reserved1,     t.reserved2,
+                              t.channel,       int16_t(t.bank - 128),
+                              t.patch};
+    if (!t.name[0] &&
+        std::all_of(std::begin(values), std::end(values), [](int16_t v) { return v == 0; }))
+      continue;
+    d.add(n);
+    d.add(t.name, strnlen(t.name, sizeof t.name));
+    d.add(values);
+  }
+  return d.value();
+}
+
+}  // namespace
+
+uint32_t song_serial = 0;
+
+uint64_t song_fingerprint() {
+  uint64_t f;
+  song_changed(&f);
+  return f;
+}
+
+void mark_song_saved() {
+  saved_events = events_digest();
+  saved_settings = settings_digest();
+}
+
+// Every change to the events goes through find_highest_time, which sets
+// FILE_LOADED; the settings are edited in many places and are compared.
+void forget_saved_song() {
+  saved_settings = ~settings_digest();
+}
+
+bool song_changed(uint64_t* fingerprint) {
+  const uint64_t events = events_digest(), settings = settings_digest();
+  if (fingerprint) *fingerprint = events * 31 + settings;
+  return (FILE_LOADED == 1 && events != saved_events) || settings != saved_settings;
+}
+
+bool may_replace_song() {
+  if (song_changed()) return report.save_changes() == 1;
+  return FILE_LOADED != 1 || report.msg_load_warning() == 1;
 }
 
 void track_to_row(const track_rec& t, track_row& row) {

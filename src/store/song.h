@@ -135,6 +135,27 @@ uint32_t array_records_for(uint64_t free_bytes);
 
 void init_new_seq();
 void new_seq();
+
+// Whether the song differs from what was last loaded, saved or made new:
+// its events (once FILE_LOADED says they were touched), its settings and
+// the mixer; everything a .kmf file keeps but the current-track mark.
+// Going back to the saved state by editing or Undo counts as unchanged.
+// With `fingerprint`, also song_fingerprint() from the same reading.
+bool song_changed(uint64_t* fingerprint = nullptr);
+// The song as it is now is the saved one (after a load, a save or New).
+void mark_song_saved();
+// The song is not the saved one whatever it holds (work recovered from a
+// copy).
+void forget_saved_song();
+// A digest of the whole song, events and settings.
+uint64_t song_fingerprint();
+// Counts the songs made since start (init_new_seq): a file name or a
+// question kept for one song is not taken for the next.
+extern uint32_t song_serial;
+// Before the song is replaced by New or Open: a changed song asks
+// report.save_changes (Save, Don't save or Cancel); an unchanged one asks
+// the load warning while FILE_LOADED is 1. True to go on.
+bool may_replace_song();
 void init_globals();
 void init_struct();
 void clear_tracks();

@@ -89,7 +89,11 @@ void size_box(int* width, int* height, int n) {
   }
 }
 
-int run_box(const char* title, int buttons, const line* lines, int count) {
+// A box of the given lines and buttons: buttons 1 or 2 for OK (and
+// CANCEL), the dialog engine's result; or its own buttons in `choices`, the
+// index of the one pressed or -1.
+int run_box(const char* title, int buttons, const line* lines, int count,
+            const char* const* choices = nullptr, int num_choices = 0) {
   toolkit::clear_menus();
   int n = 0;
   for (const line& l : std::span(lines, static_cast<size_t>(std::min(count, kMaxLines)))) {
@@ -103,6 +107,7 @@ int run_box(const char* title, int buttons, const line* lines, int count) {
   }
   int width, height;
   size_box(&width, &height, n);
+  if (choices) width = std::max(width, choice_buttons_width(choices, num_choices) + 100);
   int y = height - 100;
   for (int i = 0; i < n; ++i) {
     if (i > 0) y -= lines[i].drop;
@@ -116,13 +121,17 @@ int run_box(const char* title, int buttons, const line* lines, int count) {
   bool had_banner = banner_up;
   std::memcpy(banner_back, banner_text, sizeof banner_back);
   clear_message();
-  int answer = ui::get_from_popup(width, height, title, buttons, message_struct, n);
+  int answer = choices ? ui::get_choice_from_popup(width, height, title, choices, num_choices,
+                                                   message_struct, n)
+                       : ui::get_from_popup(width, height, title, buttons, message_struct, n);
   if (had_banner) show_message(back_width, back_height, banner_back);
   return answer;
 }
 
-int run_box(const char* title, int buttons, std::initializer_list<line> lines) {
-  return run_box(title, buttons, lines.begin(), static_cast<int>(lines.size()));
+int run_box(const char* title, int buttons, std::initializer_list<line> lines,
+            const char* const* choices = nullptr, int num_choices = 0) {
+  return run_box(title, buttons, lines.begin(), static_cast<int>(lines.size()), choices,
+                 num_choices);
 }
 
 void error_box(std::initializer_list<line> lines) {
@@ -137,6 +146,40 @@ int msg_quit() {
 }
 int msg_load_warning() {
   return run_box(message_warning_title, 2, {{"WARNING - Existing sequence will be lost."}}) == 1;
+}
+save_answer msg_save_changes(const char* name) {
+  static const char* const buttons[] = {"SAVE", "DON'T SAVE", "CANCEL"};
+  char text[128];
+  std::snprintf(text, sizeof text, "Save the changes to %s?", name);
+  switch (run_box(message_warning_title, 0, {{text}}, buttons, 3)) {
+    case 0:
+      return save_answer::save;
+    case 1:
+      return save_answer::dont_save;
+    default:
+      return save_answer::cancel;
+  }
+}
+int msg_smf_save(const char* name) {
+  static const char* const buttons[] = {"SAVE .MID", "SAVE .KMF", "SAVE AS...", "CANCEL"};
+  char first[128];
+  std::snprintf(first, sizeof first, "%s will be written as this program makes it:", name);
+  int answer = run_box(message_warning_title, 0,
+                       {{first},
+                        {"120 ticks a quarter, one tempo, no text events."},
+                        {"The .KMF file keeps everything.", 60}},
+                       buttons, 4);
+  return answer < 0 || answer == 3 ? 0 : answer + 1;
+}
+int msg_recover(const char* name) {
+  char text[128];
+  if (!name[0]) {
+    return run_box(
+               message_info_title, 2,
+               {{"An untitled song was not saved last time."}, {"Open the copy kept of it?"}}) == 1;
+  }
+  std::snprintf(text, sizeof text, "A copy of %s holds newer, unsaved work.", name);
+  return run_box(message_info_title, 2, {{text}, {"Open the copy instead of the file?"}}) == 1;
 }
 int msg_keep_take() {
   return run_box(message_info_title, 2, {{"Do you want to keep this take?"}}) == 1;

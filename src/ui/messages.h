@@ -16,6 +16,16 @@ int center_text(int width, const char* text);
 int msg_quit();
 int msg_load_warning();
 int msg_keep_take();
+// A changed song about to be replaced or left: "Save the changes to NAME?"
+// with SAVE (also Enter), DON'T SAVE and CANCEL (also Escape).
+enum class save_answer { save, dont_save, cancel };
+save_answer msg_save_changes(const char* name);
+// The first Save over a Standard MIDI File read from disk: what will be
+// written, with SAVE .MID (1), SAVE .KMF (2), SAVE AS... (3) and CANCEL (0).
+int msg_smf_save(const char* name);
+// A copy of unsaved work found at start or at Open, of the song file
+// `name` or ("") of an untitled song: 1 to open the copy.
+int msg_recover(const char* name);
 void msg_trk_mem_alloc_err();
 void msg_smf_format_err();
 void msg_critical_err(const char* text);

@@ -217,6 +217,11 @@ struct popup_run {
   bool any_active = false;
   int enter_text = -1;   // the first text field, entered at once
   bool pending = false;  // ev holds an event left by the field editor
+  // A question's own buttons, left to right (none: OK and CANCEL), and the
+  // one chosen.
+  const char* const* choices = nullptr;
+  int num_choices = 0;
+  int chosen = 0;
 };
 
 // What an event leaves the loop to do; `press` means ev now holds a hot-spot
@@ -233,6 +238,23 @@ void save_values(popup_item* items, int count, int16_t* saved, char (*saved_text
     if (it.kind == kCheckBox || it.kind == kRadio) saved[i] = value_of(it);
     if (it.kind == kFlipField || it.kind == kTextField)
       std::snprintf(saved_text[i], kTextSlot, "%s", text_of(it));
+  }
+}
+
+constexpr int kChoiceGap = 40;
+
+// A question's own buttons, centred in a row; the first one takes Enter and
+// gets the pointer.
+void draw_choice_buttons(const frame_rect& f, const char* const* labels, int n) {
+  using namespace toolkit;
+  int by1 = f.bottom + 30, by2 = by1 + 60;
+  int x = 640 - choice_buttons_width(labels, n) / 2;
+  for (int i = 0; i < n; ++i) {
+    int bw = choice_buttons_width(labels + i, 1);
+    draw_return_button(x, by1, x + bw, by2, labels[i]);
+    make_popup_hot_spot(x, by1, x + bw, by2, kChoiceCode + i);
+    if (i == 0) mouse_set_crsr(logical_to_px(x + bw / 2), logical_to_py((by1 + by2) / 2));
+    x += bw + kChoiceGap;
   }
 }
 
@@ -443,6 +465,10 @@ void popup_press_text(popup_run& r, popup_item& it) {
 popup_outcome popup_press(popup_run& r) {
   if (ev.scan != toolkit::kMarkDialog || !(ev.flags & toolkit::kEvPress))
     return popup_outcome::keep_open;
+  if (r.choices && ev.code >= kChoiceCode && ev.code < kChoiceCode + r.num_choices) {
+    r.chosen = ev.code - kChoiceCode;
+    return popup_outcome::close_ok;
+  }
   if (ev.code == kOkCode) return popup_outcome::close_ok;
   if (ev.code == kCancelCode) return popup_outcome::close_cancel;
   int code = ev.code;
@@ -485,10 +511,8 @@ popup_outcome popup_event(popup_run& r) {
   return popup_press(r);
 }
 
-}  // namespace
-
-int16_t get_from_popup(int width, int height, const char* title, int buttons, popup_item* items,
-                       int count) {
+int16_t run_popup(int width, int height, const char* title, int buttons, popup_item* items,
+                  int count, const char* const* choices, int num_choices, int* chosen) {
   using namespace toolkit;
   if (count < 0) count = 0;
   int n = count > 0 ? count : 1;
@@ -503,6 +527,8 @@ int16_t get_from_popup(int width, int height, const char* title, int buttons, po
   popup_run r;
   r.items = items;
   r.count = count;
+  r.choices = choices;
+  r.num_choices = num_choices;
   frame_rect& f = r.f;
   f.left = 640 - width / 2;
   f.bottom = 480 - height / 2;
@@ -521,7 +547,10 @@ int16_t get_from_popup(int width, int height, const char* title, int buttons, po
 
     sleep_all_hot_spots();
     spots_before = hot_spot_count();
-    draw_buttons(f, buttons);
+    if (choices)
+      draw_choice_buttons(f, choices, num_choices);
+    else
+      draw_buttons(f, buttons);
 
     open_items = items;
     for (int i = 0; i < count; ++i) draw_popup_item(r, i);
@@ -541,7 +570,29 @@ int16_t get_from_popup(int width, int height, const char* title, int buttons, po
   }
   open_items = outer_items;
   popup_focus = outer_focus;
+  if (chosen) *chosen = outcome == popup_outcome::close_ok ? r.chosen : -1;
   return outcome == popup_outcome::close_ok ? 1 : 0;
+}
+
+}  // namespace
+
+int16_t get_from_popup(int width, int height, const char* title, int buttons, popup_item* items,
+                       int count) {
+  return run_popup(width, height, title, buttons, items, count, nullptr, 0, nullptr);
+}
+
+int get_choice_from_popup(int width, int height, const char* title, const char* const* buttons,
+                          int num_buttons, popup_item* items, int count) {
+  int chosen = -1;
+  num_buttons = std::clamp(num_buttons, 1, kMaxChoices);
+  run_popup(width, height, title, 0, items, count, buttons, num_buttons, &chosen);
+  return chosen;
+}
+
+int choice_buttons_width(const char* const* buttons, int num_buttons) {
+  int w = 0;
+  for (int i = 0; i < num_buttons; ++i) w += text_width(buttons[i]) + 80 + (i ? kChoiceGap : 0);
+  return w;
 }
 
 }  // namespace ui

@@ -17,6 +17,7 @@ enum : uint8_t {
 enum : int16_t {
   kCancelCode = 0,
   kOkCode = 1,
+  kChoiceCode = 2,  // a question's own buttons: 2, 3, ...
   kNoHotSpot = 999,
 };
 
@@ -48,6 +49,14 @@ inline constexpr int kYesNoButtons = 3;
 // Escape or no memory; on 0 every variable holds its value from the call.
 int16_t get_from_popup(int width, int height, const char* title, int buttons, popup_item* items,
                        int count);
+
+// A question with its own buttons (at most kMaxChoices), left to right: the
+// index of the one pressed (Enter: the first), or -1 for Escape.
+inline constexpr int kMaxChoices = 6;
+int get_choice_from_popup(int width, int height, const char* title, const char* const* buttons,
+                          int num_buttons, popup_item* items, int count);
+// How wide those buttons stand in a row, in logical units.
+int choice_buttons_width(const char* const* buttons, int num_buttons);
 
 void make_popup_hot_spot(int x1, int y1, int x2, int y2, int code);
 void draw_x(int x, int y, int erase);

@@ -160,6 +160,7 @@ bytes read_file(const std::string& path) {
 int load_bytes(const std::string& path, const bytes& data) {
   write_file(path, data);
   FILE_LOADED = 0;
+  mark_song_saved();  // nothing to lose: no question
   return files::load(path.c_str());
 }
 

@@ -2,6 +2,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -10,6 +11,7 @@
 #include "files/kmftomid.h"
 #include "files/report.h"
 #include "fixture.h"
+#include "platform/backup.h"
 #include "store/bufmove.h"
 #include "store/report.h"
 #include "store/song.h"
@@ -212,6 +214,154 @@ TEST_F(SaveTest, OpenGoesThroughTheSelectorAndTheWarning) {
   EXPECT_EQ(files::load(path("a.kmf").c_str()), 0);
   store::report.msg_load_warning = [] { return 1; };
   EXPECT_EQ(files::load(path("a.kmf").c_str()), 1);
+}
+
+// The song counts as changed from an edit until it is saved; a New song
+// has no file, so Save asks for one instead of writing over the last.
+TEST_F(SaveTest, ChangedUntilSavedAndNewHasNoFile) {
+  files::report.ask_save_as = save_as_dialog;
+  some_song(3);
+  ASSERT_EQ(files::do_save_as(path("a.kmf").c_str()), 1);
+  EXPECT_FALSE(song_changed());
+  event_rec r = rec(500, 0, 0xC0, 1, 0);
+  ASSERT_EQ(merge_event(&r, 2), 0);
+  find_highest_time();
+  EXPECT_TRUE(song_changed());
+  EXPECT_EQ(files::save(), 1);
+  EXPECT_FALSE(song_changed());
+  ASSERT_EQ(files::load(path("a.kmf").c_str()), 1);
+  EXPECT_FALSE(song_changed());
+  sd.tempo = 90;  // a setting, no event touched
+  EXPECT_TRUE(song_changed());
+  EXPECT_EQ(files::save(), 1);
+  EXPECT_FALSE(song_changed());
+
+  const bytes saved = read_file(path("a.kmf"));
+  store::report.save_changes = [] { return 1; };
+  new_seq();
+  EXPECT_STREQ(files::song_file(), "");
+  dialog_path.clear();
+  EXPECT_EQ(files::save(), 0);  // the Save as dialog, cancelled
+  EXPECT_EQ(read_file(path("a.kmf")), saved);
+}
+
+// The first Save over a Standard MIDI File read from disk asks what to do;
+// once it is written, or for a .mid the song was saved as, it does not.
+TEST_F(SaveTest, SaveOverAReadMidiFileAsksFirst) {
+  files::report.ask_save_as = save_as_dialog;
+  static std::vector<std::string> asked;
+  static int choice;
+  files::report.ask_smf_save = [](const char* name) {
+    asked.push_back(name);
+    return choice;
+  };
+  const bytes mid =
+      cat({header(0, 1, 480), chunk(cat({ev(0, {0x90, 60, 90}), ev(480, {0x80, 60, 0}), eot()}))});
+  struct Case {
+    int choice;
+    int result;
+    const char* written;  // the file Save wrote, or ""
+    bool asks_again;
+  } const cases[] = {
+      {files::kSmfCancel, 0, "", true},
+      {files::kSmfKeepMid, 1, "t.mid", false},
+      {files::kSmfAsKmf, 1, "t.kmf", false},
+      {files::kSmfSaveAs, 1, "other.kmf", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    std::filesystem::remove(path("t.kmf"));
+    std::filesystem::remove(path("other.kmf"));
+    ASSERT_EQ(load_bytes(path("t.mid"), mid), 1);
+    asked.clear();
+    choice = c.choice;
+    dialog_path = path("other.kmf");
+    EXPECT_EQ(files::save(), c.result);
+    EXPECT_EQ(asked, std::vector<std::string>{"t.mid"});
+    EXPECT_EQ(read_file(path("t.mid")) == mid, std::string(c.written) != "t.mid");
+    EXPECT_EQ(std::filesystem::exists(path("t.kmf")), std::string(c.written) == "t.kmf");
+    EXPECT_EQ(std::filesystem::exists(path("other.kmf")), std::string(c.written) == "other.kmf");
+    if (c.written[0]) {
+      EXPECT_EQ(std::string(files::song_file()), path(c.written));
+    }
+    asked.clear();
+    files::save();
+    EXPECT_EQ(asked.size(), c.asks_again ? 1u : 0u);
+  }
+  // A .mid the song was saved as is the program's own: no question.
+  ASSERT_EQ(files::do_save_as(path("own.mid").c_str()), 1);
+  asked.clear();
+  EXPECT_EQ(files::save(), 1);
+  EXPECT_TRUE(asked.empty());
+}
+
+// The copy of a changed song: beside its file, or in the state folder for
+// an untitled one; written once per change, gone once the song is saved;
+// the untitled one is offered back as an unsaved untitled song.
+TEST_F(SaveTest, AutosaveCopiesAChangedSongOnce) {
+  files::report.ask_save_as = save_as_dialog;
+  setenv("XDG_STATE_HOME", path("state").c_str(), 1);
+  const std::string untitled = path("state/orvindale/untitled.kmf~");
+  EXPECT_EQ(files::autosave_path(""), untitled);
+  EXPECT_EQ(files::autosave_path("/m/Tune.MID"), "/m/.Tune.kmf~");
+  EXPECT_EQ(files::autosave_path("/m/.hidden"), "/m/..hidden.kmf~");
+
+  auto copy_of = [](const std::string& p) {
+    platform::finish_writes_behind();
+    return std::filesystem::exists(p) ? read_file(p) : bytes{};
+  };
+  EXPECT_FALSE(files::autosave());  // nothing changed
+  some_song(3);
+  ASSERT_TRUE(files::autosave());
+  std::vector<uint8_t> image;
+  files::kmf_image(image);
+  EXPECT_EQ(copy_of(untitled), image);
+  EXPECT_FALSE(files::autosave());  // the same song again
+
+  // Saved: the copy goes, and the next one lies beside the file.
+  ASSERT_EQ(files::do_save_as(path("t.kmf").c_str()), 1);
+  EXPECT_EQ(copy_of(untitled), bytes{});
+  EXPECT_FALSE(files::autosave());
+  sd.tempo = 77;
+  ASSERT_TRUE(files::autosave());
+  EXPECT_EQ(read_file(path("t.kmf"))[56], 100);  // the song file is left alone
+  EXPECT_EQ(copy_of(path(".t.kmf~")).at(56), 77);
+  // The same file opened again with the changes given up: the copy goes
+  // and is not offered.
+  static int offered;
+  offered = 0;
+  files::report.ask_recover = [](const char* name) { return ++offered, name[0] ? 1 : -1; };
+  store::report.save_changes = [] { return 1; };
+  ASSERT_EQ(files::load(path("t.kmf").c_str()), 1);
+  EXPECT_EQ(offered, 0);
+  EXPECT_EQ(sd.tempo, 100);
+  EXPECT_EQ(copy_of(path(".t.kmf~")), bytes{});
+  sd.tempo = 78;
+  ASSERT_TRUE(files::autosave());
+  ASSERT_EQ(files::save(), 1);
+  EXPECT_EQ(copy_of(path(".t.kmf~")), bytes{});
+
+  // An untitled copy left behind is offered; taken, it is an unsaved song
+  // without a file.
+  sd.tempo = 66;
+  new_seq();
+  sd.tempo = 55;
+  ASSERT_TRUE(files::autosave());
+  copy_of(untitled);
+  new_seq();
+  offered = 0;
+  files::report.ask_recover = [](const char* name) { return ++offered, name[0] ? -1 : 1; };
+  EXPECT_EQ(files::recover_untitled(), 1);
+  EXPECT_EQ(offered, 1);
+  EXPECT_EQ(sd.tempo, 55);
+  EXPECT_STREQ(files::song_file(), "");
+  EXPECT_STREQ(current_file, "NONE");
+  EXPECT_TRUE(song_changed());
+  files::drop_autosave();
+  EXPECT_EQ(copy_of(untitled), bytes{});
+  EXPECT_EQ(files::recover_untitled(), 0);
+  EXPECT_EQ(offered, 1);
+  unsetenv("XDG_STATE_HOME");
 }
 
 // Names outside ASCII are kept as the file's bytes, whichever encoding they

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "store/goto.h"
@@ -73,6 +74,73 @@ TEST_F(SongTest, NewIsRefusedWhenTheChangedSongIsNotGivenUp) {
   FILE_LOADED = 0;
   new_seq();
   EXPECT_EQ(sd.tracks[3].start_td, nullptr);
+  expect_sound();
+}
+
+// What counts as a change since the song was made: everything a .kmf keeps
+// but the current-track mark; putting a value back undoes the change.
+TEST_F(SongTest, SongChangedFollowsWhatIsSaved) {
+  struct Case {
+    const char* name;
+    std::function<void()> change, revert;
+    bool changes;
+  } const cases[] = {
+      {"tempo", [] { sd.tempo = 140; }, [] { sd.tempo = 100; }, true},
+      {"title", [] { sd.title[0] = 'X'; }, [] { sd.title[0] = 'U'; }, true},
+      {"mixer pan", [] { ssc[15].pan = 0; }, [] { ssc[15].pan = 64; }, true},
+      {"channel of an empty track", [] { sd.tracks[72].channel = 9; },
+       [] { sd.tracks[72].channel = 0; }, true},
+      {"track name", [] { sd.tracks[5].name[0] = 'B'; }, [] { sd.tracks[5].name[0] = 0; }, true},
+      {"current mark", [] { sd.tracks[5].current_mark = 1; }, [] { sd.tracks[5].current_mark = 0; },
+       false},
+      {"the playing row shown", [] { tc[5].current_mark = 1; }, [] { tc[5].current_mark = 0; },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    init_new_seq();
+    ASSERT_FALSE(song_changed());
+    c.change();
+    EXPECT_EQ(song_changed(), c.changes);
+    c.revert();
+    EXPECT_FALSE(song_changed());
+  }
+  // Events: a note makes a change, taking it out again does not.
+  init_new_seq();
+  FILE_LOADED = 0;
+  fill(3, {note(0, 10)});
+  EXPECT_TRUE(song_changed());
+  mark_song_saved();
+  EXPECT_FALSE(song_changed());
+  sd.tracks[3].start_td->data2 = 1;  // its velocity, in place
+  find_highest_time();
+  EXPECT_TRUE(song_changed());
+  sd.tracks[3].start_td->data2 = note(0, 10).data2;
+  EXPECT_FALSE(song_changed());
+}
+
+// New on a changed song asks Save / Don't save / Cancel (and not the load
+// warning); an unchanged one that was loaded asks the load warning.
+TEST_F(SongTest, NewAsksAboutAChangedSong) {
+  static int asked_save = 0, asked_warning = 0, save_answer = 0;
+  report.save_changes = [] { return ++asked_save, save_answer; };
+  report.msg_load_warning = [] { return ++asked_warning, 1; };
+  fill(3, {note(0, 10)});
+  save_answer = 0;
+  new_seq();
+  EXPECT_NE(sd.tracks[3].start_td, nullptr);
+  EXPECT_EQ(asked_save, 1);
+  save_answer = 1;
+  new_seq();
+  EXPECT_EQ(sd.tracks[3].start_td, nullptr);
+  EXPECT_EQ(asked_save, 2);
+  EXPECT_EQ(asked_warning, 0);
+  // As after a load: FILE_LOADED set, nothing changed since.
+  find_highest_time();
+  mark_song_saved();
+  new_seq();
+  EXPECT_EQ(asked_save, 2);
+  EXPECT_EQ(asked_warning, 1);
   expect_sound();
 }
 

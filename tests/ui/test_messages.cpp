@@ -3,12 +3,16 @@
 // not show around a box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "support/ui_fixture.h"
+#include "ui/gettext.h"
 #include "ui/messages.h"
+#include "ui/popup.h"
 
 namespace {
 
@@ -137,6 +141,66 @@ TEST_F(MessagesTest, BannerStepsAsideForABoxAndComesBackAfterIt) {
   ui::clear_message();
   EXPECT_TRUE(changed(before).empty());
   EXPECT_EQ(ran_dry(), 0);
+}
+
+// The question before a changed song goes: each button, Enter and Escape
+// give their answer, the text names the song, and the screen comes back.
+TEST_F(MessagesTest, SaveChangesAnswersByButtonAndKey) {
+  static const char* const kButtons[] = {"SAVE", "DON'T SAVE", "CANCEL"};
+  const char* kText = "Save the changes to tune.kmf?";
+  const int width = std::max(500, ui::choice_buttons_width(kButtons, 3) + 100);
+  // Centre of button i, as the row lies centred on the screen.
+  auto button_x = [](int i) {
+    int left = 640 - ui::choice_buttons_width(kButtons, 3) / 2;
+    int before = i ? ui::choice_buttons_width(kButtons, i) + 40 : 0;
+    return left + before + ui::choice_buttons_width(kButtons + i, 1) / 2;
+  };
+  using answer = ui::save_answer;
+  struct Case {
+    const char* name;
+    std::function<void()> press;
+    answer expected;
+  } const cases[] = {
+      {"SAVE", [&] { click(button_x(0), button_y(dialog(width, 250))); }, answer::save},
+      {"DON'T SAVE", [&] { click(button_x(1), button_y(dialog(width, 250))); }, answer::dont_save},
+      {"CANCEL", [&] { click(button_x(2), button_y(dialog(width, 250))); }, answer::cancel},
+      {"Enter", [] { key(kEnter); }, answer::save},
+      {"Escape", [] { key(kEsc); }, answer::cancel},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    busy_screen();
+    auto before = snapshot();
+    bool named = false;
+    then([&] {
+      box_at b = dialog(width, 250);
+      named = shows_text(b.left + ui::center_text(width, kText), b.top - 100, 0, 6, kText);
+      c.press();
+    });
+    EXPECT_EQ(ui::msg_save_changes("tune.kmf"), c.expected);
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(changed(before).empty());
+    EXPECT_EQ(ran_dry(), 0);
+  }
+}
+
+// The first Save over a Standard MIDI File: its four buttons.
+TEST_F(MessagesTest, SmfSaveOffersTheMidTheKmfAndSaveAs) {
+  static const char* const kButtons[] = {"SAVE .MID", "SAVE .KMF", "SAVE AS...", "CANCEL"};
+  const char* kFirst = "tune.mid will be written as this program makes it:";
+  const int width = std::max(std::min(int(std::strlen(kFirst)) * ui::char_space + 150, 1240),
+                             ui::choice_buttons_width(kButtons, 4) + 100);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(kButtons[i]);
+    then([&] {
+      box_at b = dialog(width, 325);
+      int left = 640 - ui::choice_buttons_width(kButtons, 4) / 2;
+      int before = i ? ui::choice_buttons_width(kButtons, i) + 40 : 0;
+      click(left + before + ui::choice_buttons_width(kButtons + i, 1) / 2, button_y(b));
+    });
+    EXPECT_EQ(ui::msg_smf_save("tune.mid"), i == 3 ? 0 : i + 1);
+    EXPECT_EQ(ran_dry(), 0);
+  }
 }
 
 }  // namespace
