@@ -7,8 +7,9 @@
 
 namespace setup {
 
-// Items of the screen: three headings and fifteen fields, the MIDI ports
-// last in the list though they stand in the interface group.
+// Items of the screen: three headings and fifteen fields. The MIDI ports
+// come last in the list; on the screen they stand in the free rows at the
+// end of the interface group (output) and of the display group (input).
 inline constexpr int kNumItems = 18;
 inline constexpr int kNumFields = 15;
 

@@ -60,7 +60,9 @@ TEST_F(PortFields, ShowWhatTheFileNamesOrTheDefaultAndSaveItBack) {
     std::string out_shown, in_shown;
   } kCases[] = {
       {"a file of 30 lines", {}, out_default, "none"},
-      {"ports not there now", {"alsa:Gone Keys", "jack:gone:capture"}, "alsa:Gone Keys",
+      {"ports not there now",
+       {"alsa:Gone Keys", "jack:gone:capture"},
+       "alsa:Gone Keys",
        "jack:gone:capture"},
       {"an input only", {"", "alsa:Gone Keys"}, out_default, "alsa:Gone Keys"},
   };
@@ -90,9 +92,9 @@ TEST_F(PortFields, StepThroughTheListAndSaveTheChoice) {
   start_with({});
   const auto outputs = listed(setup::kFieldMidiOut);
   const size_t n = outputs.size();
-  const size_t at = size_t(std::find(outputs.begin(), outputs.end(),
-                                     setup::port_shown(setup::kFieldMidiOut)) -
-                           outputs.begin());
+  const size_t at =
+      size_t(std::find(outputs.begin(), outputs.end(), setup::port_shown(setup::kFieldMidiOut)) -
+             outputs.begin());
   ASSERT_LT(at, n);
   // "-" from the default steps back, wrapping; "+" comes back to it.
   const std::string before = outputs[(at + n - 1) % n];
@@ -139,8 +141,11 @@ TEST_F(PortFields, FollowTheColourSetInKeyOrderAndGreyWhereUnused) {
   const struct {
     const char* kind;
     bool active;
-  } kKinds[] = {{"KEY MS-101", false}, {"Serial Synth", false}, {"NONE", false},
-                {"MQ Note/1", true},   {"Media Vision", true}};
+  } kKinds[] = {{"KEY MS-101", false},
+                {"Serial Synth", false},
+                {"NONE", false},
+                {"MQ Note/1", true},
+                {"Media Vision", true}};
   for (const auto& k : kKinds) {
     SCOPED_TRACE(k.kind);
     std::strcpy(ifc::surec.interface, k.kind);
@@ -171,7 +176,8 @@ class JackPortFields : public PortFields {
     std::string problem;
     ASSERT_TRUE(testsvc::start_jack(server, name, problem)) << problem;
     ASSERT_TRUE(module.start({"/usr/bin/jack_midi_dump", "sound-module"}, problem)) << problem;
-    ASSERT_TRUE(keyboard.start({"/usr/bin/jack_midiseq", "keyboard", "48000", "0", "60", "100"}, problem))
+    ASSERT_TRUE(
+        keyboard.start({"/usr/bin/jack_midiseq", "keyboard", "48000", "0", "60", "100"}, problem))
         << problem;
   }
   void TearDown() override {
