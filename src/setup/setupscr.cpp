@@ -1,15 +1,19 @@
 #include "setup/setupscr.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/routines.h"
 #include "core/screen.h"
 #include "core/setupfile.h"
 #include "interface/intrface.h"
 #include "platform/input.h"
+#include "platform/midi_cable.h"
 #include "setup/orviset.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
@@ -158,6 +162,28 @@ const char* const kHelpNormalNote[] = {"    Normal Beat Note Number",
 const char* const kHelpChannel[] = {"        MIDI Channel",        "Sets the MIDI channel used for",
                                     "the MIDI Metronome.",         "",
                                     "Roland and General MIDI use", "channel 10 for percussion."};
+const char* const kHelpMidiOut[] = {"       MIDI Output Port",
+                                    "Where the MIDI of the card and",
+                                    "parallel interfaces goes.",
+                                    "",
+                                    "synth - the built-in synthesizer.",
+                                    "alsa:, jack: - the ports of this",
+                                    "  machine, found at start.",
+                                    "none - nowhere.",
+                                    "ORVINDALE_MIDI overrides it.",
+                                    "",
+                                    "Now:"};
+const char* const kHelpMidiIn[] = {"       MIDI Input Port",
+                                   "Where the card and parallel",
+                                   "interfaces take MIDI from, for",
+                                   "recording and step entry.",
+                                   "",
+                                   "alsa:, jack: - the ports of this",
+                                   "  machine, found at start.",
+                                   "none - no MIDI input.",
+                                   "ORVINDALE_MIDI overrides it.",
+                                   "",
+                                   "Now:"};
 
 template <size_t N>
 constexpr help_text help_of(const char* const (&lines)[N]) {
@@ -168,11 +194,19 @@ const help_text kHelp[kNumFields] = {
     help_of(kHelpPort),        help_of(kHelpComp),       help_of(kHelpPrinterType),
     help_of(kHelpPrinterPort), help_of(kHelpColor),      help_of(kHelpAccentNote),
     help_of(kHelpVelocity),    help_of(kHelpNormalNote), help_of(kHelpVelocity),
-    help_of(kHelpChannel)};
+    help_of(kHelpChannel),     help_of(kHelpMidiOut),    help_of(kHelpMidiIn)};
 
 constexpr int kGrey = 7;
 constexpr int kLit = 7, kPlain = 15;
 constexpr int kMetroLeft = 1200, kMetroBottom = 20, kMetroRight = 1240, kMetroTop = 90;
+
+// The port fields' choice lists: "C", then the names.
+std::vector<std::string> port_names[2];
+std::vector<const char*> port_lists[2];
+
+bool is_port(int field) {
+  return field == kFieldMidiOut || field == kFieldMidiIn;
+}
 
 int16_t spots_pushed = 0;
 bool test_running = false;
@@ -208,7 +242,7 @@ void small_button(int x, int y, const char* sign, bool active) {
 void draw_value(int i) {
   const setup_field& f = fields[i];
   char shown[64];
-  core::rightj(shown, ui::flip_shown(f.text, f.list), f.width);
+  core::rightj(shown, is_port(i) ? port_shown(i) : ui::flip_shown(f.text, f.list), f.width);
   core::cg_prts(kValueX, f.y, f.active ? 0 : kGrey, 15, font(), f.width, shown);
 }
 
@@ -254,11 +288,22 @@ void move_cursor(int field) {
   disp_help(current_field);
 }
 
+// The order the keys move the cursor in: the MIDI ports come after the
+// colour set, so that the interface's own fields, the colours and the
+// metronome keep the neighbours they always had.
+constexpr int kTabOrder[kNumFields] = {
+    kFieldInterface,   kFieldInterrupt,   kFieldAddress,    kFieldPort,      kFieldComp,
+    kFieldPrinterType, kFieldPrinterPort, kFieldColorSet,   kFieldMidiOut,   kFieldMidiIn,
+    kFieldAccentNote,  kFieldAccentVel,   kFieldNormalNote, kFieldNormalVel, kFieldChannel};
+
 // The next field the cursor may stand on, wrapping; field 0 is always active.
 void next_field(int direction) {
+  int at = static_cast<int>(std::find(std::begin(kTabOrder), std::end(kTabOrder), current_field) -
+                            std::begin(kTabOrder));
   int i = current_field;
   for (int n = 0; n < kNumFields; ++n) {
-    i = (i + direction + kNumFields) % kNumFields;
+    at = (at + direction + kNumFields) % kNumFields;
+    i = kTabOrder[at];
     if (fields[i].active) break;
   }
   move_cursor(i);
@@ -267,7 +312,7 @@ void next_field(int direction) {
 // The stored text: numbers without the blanks they are shown with.
 void store_text(int i, const char* text) {
   setup_field& f = fields[i];
-  char value[64];
+  char value[sizeof interface::surec.midi_out];
   std::snprintf(value, sizeof value, "%s", text);
   if (!is_choice(f)) core::leftj(value);
   std::snprintf(f.text, static_cast<size_t>(f.size), "%s", value);
@@ -276,9 +321,33 @@ void store_text(int i, const char* text) {
 void after_change(int i) {
   if (i == kFieldInterface) gray_out_fields(fields[i].text);
   if (i == kFieldColorSet) change_colors(fields[i].text);
+  // An empty input receives on the output's port; once the output is
+  // chosen here, the input is what its field shows.
+  if (i == kFieldMidiOut && !surec.midi_in[0]) {
+    std::snprintf(surec.midi_in, sizeof surec.midi_in, "none");
+    draw_value(kFieldMidiIn);
+  }
+  if (is_port(i)) disp_help(i);
+}
+
+// Port names are longer than the field shows; they step whole.
+void step_port(int i, bool up) {
+  const setup_field& f = fields[i];
+  const char* from = port_shown(i);
+  int place = 1;
+  for (int k = 1; k < f.count; ++k)
+    if (std::strcmp(f.list[k], from) == 0) place = up ? k % (f.count - 1) + 1 : k - 1;
+  if (place < 1) place = f.count - 1;
+  store_text(i, f.list[place]);
+  draw_value(i);
+  after_change(i);
 }
 
 void step_field(int i, bool up) {
+  if (is_port(i)) {
+    step_port(i, up);
+    return;
+  }
   setup_field& f = fields[i];
   char text[64];
   std::snprintf(text, sizeof text, "%s", f.text);
@@ -408,6 +477,9 @@ setup_field fields[kNumFields] = {
      3, true, true},
     {"MIDI Channel:", 70, 2, surec.metro_channel, sizeof surec.metro_channel, channel_items,
      count_of(channel_items), true, true},
+    // The port lists are filled when the screen is drawn.
+    {"MIDI Output Port:", 570, 18, surec.midi_out, sizeof surec.midi_out, nullptr, 0, false, true},
+    {"MIDI Input Port:", 350, 18, surec.midi_in, sizeof surec.midi_in, nullptr, 0, false, true},
 };
 
 int16_t current_field = 0;
@@ -417,10 +489,36 @@ void set_setup_idle(void (*fn)()) {
   setup_idle = fn;
 }
 
+void list_port_items() {
+  for (int input = 0; input < 2; ++input) {
+    setup_field& f = fields[input ? kFieldMidiIn : kFieldMidiOut];
+    std::vector<std::string>& names = port_names[input];
+    names = platform::list_midi_ports(input != 0);
+    // Names the record could not hold are not offered.
+    std::erase_if(names, [&](const std::string& n) { return n.size() >= size_t(f.size); });
+    // A port that is not there now stays a choice: the file keeps it.
+    if (f.text[0] && std::find(names.begin(), names.end(), f.text) == names.end())
+      names.insert(names.end() - 1, f.text);
+    std::vector<const char*>& list = port_lists[input];
+    list.assign(1, "C");
+    for (const std::string& n : names) list.push_back(n.c_str());
+    f.list = list.data();
+    f.count = static_cast<int16_t>(list.size());
+  }
+}
+
+const char* port_shown(int field) {
+  const char* text = fields[field].text;
+  if (text[0]) return text;
+  // What the program uses when the file names no port.
+  if (field == kFieldMidiIn || platform::soundfont_path().empty()) return "none";
+  return "synth";
+}
+
 void fit_record_to_lists() {
   for (int i = 0; i < kNumFields; ++i) {
     setup_field& f = fields[i];
-    if (!is_choice(f)) continue;
+    if (is_port(i) || !is_choice(f)) continue;
     char text[64];
     std::snprintf(text, sizeof text, "%s", f.text);
     int place = ui::getplace(text, f.list, f.count);
@@ -511,7 +609,14 @@ void gray_out_fields(const char* interface_text) {
   fields[kFieldAddress].active = address;
   fields[kFieldPort].active = port;
   fields[kFieldComp].active = comp;
+  // The serial kinds talk over their COM port's tty; NONE has no MIDI.
+  bool ports = kind != interface::kNoInterface && kind != interface::kSerialSynth &&
+               kind != interface::kKeyMs101 && kind != interface::kKeyMs103 &&
+               kind != interface::kKeyMs124;
+  fields[kFieldMidiOut].active = fields[kFieldMidiIn].active = ports;
   for (int i = kFieldInterrupt; i <= kFieldComp; ++i) draw_field_item(i);
+  draw_field_item(kFieldMidiOut);
+  draw_field_item(kFieldMidiIn);
   if (!fields[current_field].active) next_field(1);
 }
 
@@ -539,6 +644,13 @@ void disp_help(int field) {
     if (line[0])
       core::cg_prts(kHelpLeft + 14, y, 0, 6, f, static_cast<int>(std::strlen(line)), line);
   }
+  if (!is_port(field)) return;
+  // The whole name of the chosen port, which the field may cut short.
+  constexpr int kLine = 32;
+  std::string name = port_shown(field);
+  for (size_t at = 0; at < name.size() && y > kHelpBottom + 30; at += kLine, y -= 30)
+    core::cg_prts(kHelpLeft + 30, y, 0, 6, f,
+                  static_cast<int>(std::min(name.size() - at, size_t(kLine))), name.c_str() + at);
 }
 
 void redraw_button(int x1, int y1, int x2, int y2, const char* text, int colour) {
@@ -582,6 +694,7 @@ void pop_setup_hot_spots() {
 
 void do_setup(int count) {
   fit_record_to_lists();
+  list_port_items();
   {
     toolkit::hidden_pointer h;
     toolkit::box(0, 0, 1279, 918, toolkit::kFill | 15);

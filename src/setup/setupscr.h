@@ -7,9 +7,11 @@
 
 namespace setup {
 
-// Items of the screen, in screen order: three headings and thirteen fields.
-inline constexpr int kNumItems = 16;
-inline constexpr int kNumFields = 13;
+// Items of the screen: three headings and fifteen fields. The MIDI ports
+// come last in the list; on the screen they stand in the free rows at the
+// end of the interface group (output) and of the display group (input).
+inline constexpr int kNumItems = 18;
+inline constexpr int kNumFields = 15;
 
 enum : int {
   kFieldInterface = 0,
@@ -25,6 +27,8 @@ enum : int {
   kFieldNormalNote = 10,
   kFieldNormalVel = 11,
   kFieldChannel = 12,
+  kFieldMidiOut = 13,
+  kFieldMidiIn = 14,
 };
 
 struct setup_field {
@@ -94,5 +98,12 @@ void set_setup_idle(void (*fn)());
 // The record's texts as the screen's lists spell them, and the choice lists
 // set for its interface; run once after the file is read.
 void fit_record_to_lists();
+
+// The MIDI ports this machine offers now, as the port fields list them:
+// the record's own choice is kept in the list when it is not found.
+void list_port_items();
+// What a port field shows: its text, or the program's default for an
+// empty one.
+const char* port_shown(int field);
 
 }  // namespace setup

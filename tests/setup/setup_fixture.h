@@ -14,6 +14,7 @@
 #include "core/screen.h"
 #include "core/setupfile.h"
 #include "interface/intrface.h"
+#include "platform/midi_cable.h"
 #include "setup/orviset.h"
 #include "setup/setupscr.h"
 #include "support/ui_fixture.h"
@@ -56,6 +57,9 @@ class SetupScreen : public ui_test::UiTest {
 
   void SetUp() override {
     UiTest::SetUp();
+    // The screen lists the MIDI ports: the program's start quiets the
+    // sound libraries first, and so does the test.
+    platform::quiet_midi_libraries();
     clear(15);
     old_dir = std::filesystem::current_path();
     char tmpl[] = "/tmp/orv_setup_XXXXXX";
