@@ -278,6 +278,7 @@ int copy_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low
 int cut_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low_channel,
              int high_channel, int delete_hole) {
   if (undo_copy_all(1) == 0) return 0;
+  store::command_check check("Cut_data", kModule, 298);
   set_undo_menu("CUT");
   const filter f{from, thru, low_note, high_note, low_channel, high_channel};
   clear_copy_buffer();
@@ -410,6 +411,7 @@ int paste_data(uint32_t at, int repetitions, int align, int type, int mode) {
   int saved = undo_copy_all(1);
   std::memcpy(store::selected_tracks, marks, sizeof marks);
   if (saved == 0) return 0;
+  store::command_check check("Paste_data", kModule, __LINE__);
   set_undo_menu("PASTE");
 
   for (int i = 0; i < repetitions; ++i) {

@@ -98,6 +98,7 @@ void fill_range(char* from_text, char* thru_text) {
 }  // namespace
 
 void slide_data(int32_t amount, uint32_t from, uint32_t thru) {
+  store::command_check check("do_slide", kModule, __LINE__);
   for (int track = 1; track < kNumTracks; ++track) {
     if (!marked(track) || !sd.tracks[track].start_td) continue;
     store::slide_a_track(amount, from, thru, track);

@@ -286,7 +286,7 @@ int create_new_track(int track) {
   tc[track].current_mark = 1;
   report.repaint_play_box(track);
   find_highest_time();
-  testall("create_new_track", kModule, 330);
+  check_operation("create_new_track", kModule, 330);
   return 0;
 }
 
@@ -324,7 +324,7 @@ void delete_track(int track) {
   report.redraw_track_row(track);
   find_highest_time();
   report.show_used();
-  testall("delete_track", kModule, 513);
+  check_operation("delete_track", kModule, 513);
 }
 
 void copy_track(int from, int to) {
@@ -401,7 +401,7 @@ void copy_track(int from, int to) {
   report.clear_message();
   report.redraw_track_row(to);
   report.show_used();
-  testall("copy_track", kModule, 631);
+  check_operation("copy_track", kModule, 631);
 }
 
 void slide_a_track(int32_t delta, uint32_t from, uint32_t thru, int track) {
@@ -442,7 +442,7 @@ void slide_a_track(int32_t delta, uint32_t from, uint32_t thru, int track) {
     if (moves_end) t.end_td->time = uint32_t(int64_t(t.end_td->time) + delta);
   }
   find_highest_time();
-  testall("slide_track", kModule, 382);
+  check_operation("slide_track", kModule, 382);
 }
 
 void delete_block_in_track(uint32_t from, uint32_t thru, int track) {
@@ -463,7 +463,7 @@ void delete_block_in_track(uint32_t from, uint32_t thru, int track) {
   }
   reset_eot(track);
   find_highest_time();
-  testall("delete_block_in_track", kModule, 418);
+  check_operation("delete_block_in_track", kModule, 418);
 }
 
 void reset_eot(int track) {
