@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "edit/undo.h"
 #include "engine/routine2.h"
@@ -209,6 +211,54 @@ bool valid_target(int track) {
   return track >= 1 && track < kNumTracks;
 }
 
+// The buffer into the tracks it came from, a batch at a time. 0, or -1
+// when the array ran full.
+int paste_in_batches(uint32_t at, const bool* merge) {
+  const copy_buf_node* node = c_buf_start_ptr;
+  int track = -1;
+  event_rec* place = nullptr;
+  while (node) {
+    if (node->track != track) {
+      track = node->track;
+      place = first_at_or_after(track, at);
+    }
+    if (put_nodes(node, at, track, true, merge[track], place) == -1) return -1;
+  }
+  return 0;
+}
+
+// The same, with the tracks that insert taking their records in one move
+// of the array for each stretch of them between two merging tracks, so
+// that a paste into many tracks does not move the song above each one.
+// `records` holds the whole buffer.
+int paste_in_one_move(uint32_t at, const bool* merge, event_rec* records) {
+  store::track_insert inserts[kNumTracks];
+  size_t pending = 0;
+  auto insert_pending = [&] {
+    size_t n = pending;
+    pending = 0;
+    return store::insert_in_tracks(inserts, n);
+  };
+  const copy_buf_node* node = c_buf_start_ptr;
+  event_rec* out = records;
+  while (node) {
+    const int track = node->track;
+    event_rec* first = out;
+    for (; node && node->track == track; node = node->next)
+      *out++ = event_rec{at + node->offset, node->duration, node->status, node->data1, node->data2};
+    const auto count = uint32_t(out - first);
+    // A track met again, or met after a higher one, goes in its turn.
+    if (merge[track] || (pending && inserts[pending - 1].track >= track))
+      if (insert_pending() == -1) return -1;
+    if (merge[track]) {
+      if (store::merge_events(first, count, track) == -1) return -1;
+    } else {
+      inserts[pending++] = {first_at_or_after(track, at), first, count, track};
+    }
+  }
+  return insert_pending() == -1 ? -1 : 0;
+}
+
 }  // namespace
 
 void set_copy_allocator(copy_alloc_fn fn) {
@@ -349,18 +399,10 @@ int paste_to_original_tracks(uint32_t at, int mode, uint32_t hole) {
     prepared[track] = true;
     if (!prepare_track(track, at, mode, hole, merge[track])) return -1;
   }
-  const copy_buf_node* node = c_buf_start_ptr;
-  int track = -1;
-  event_rec* place = nullptr;
-  while (node) {
-    if (node->track != track) {
-      track = node->track;
-      place = first_at_or_after(track, at);
-    }
-    if (put_nodes(node, at, track, true, merge[track], place) == -1) return -1;
-  }
+  std::unique_ptr<event_rec[]> records(new (std::nothrow) event_rec[num_copy_buf_events]);
+  int done = records ? paste_in_one_move(at, merge, records.get()) : paste_in_batches(at, merge);
   store::find_highest_time();
-  return 0;
+  return done;
 }
 
 int paste_to_one_track(uint32_t at, int mode, int track, uint32_t hole) {

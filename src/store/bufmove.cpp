@@ -145,6 +145,78 @@ int insert_events(event_rec* at, const event_rec* records, uint32_t count, int t
   return insert_block(at, records, count, track);
 }
 
+int insert_in_tracks(const track_insert* inserts, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const track_insert& in = inserts[i];
+    if (!valid_track(in.track) || (i && in.track <= inserts[i - 1].track) || !in.at ||
+        !in_run(in.at, sd.tracks[in.track]) ||
+        (in.count && (!in.records || in_array(in.records, size_t(in.count) * sizeof(event_rec))))) {
+      report.msg_general_err(kModule, __LINE__);
+      return -1;
+    }
+  }
+  // What fits of each, in turn: the first that does not fit whole is the
+  // last served. The tracks ascend, so there are no more than kNumTracks.
+  uint32_t fit[kNumTracks];
+  uint32_t room = room_left(), total = 0;
+  size_t served = 0;
+  bool full = false;
+  while (served < n && !full) {
+    const track_insert& in = inserts[served];
+    fit[served] = std::min(in.count, room);
+    room -= fit[served];
+    total += fit[served];
+    full = fit[served++] < in.count;
+  }
+  {
+    platform::InterruptsOff off;
+    // From the top down, each stretch between two places moves up by what
+    // goes in at or below it, onto a stretch that has already moved; the
+    // records then fill the gap the move left.
+    event_rec* stretch_end = sd.next_free;
+    uint32_t below = total;
+    for (size_t i = served; i-- > 0;) {
+      event_rec* at = inserts[i].at;
+      big_memmove(at + below, at, size_t(stretch_end - at) * sizeof(event_rec));
+      stretch_end = at;
+      below -= fit[i];
+      if (fit[i])
+        std::memcpy(static_cast<void*>(at + below), inserts[i].records,
+                    size_t(fit[i]) * sizeof(event_rec));
+    }
+    sd.next_free += total;
+    extend_high_water(sd.next_free);
+    // Each track moves by what went into the tracks below it.
+    size_t next = 0;
+    uint32_t moved = 0;
+    for (int t = 0; t < kNumTracks; ++t) {
+      track_rec& r = sd.tracks[t];
+      if (moved) {
+        event_rec* p = trkp[t].load(std::memory_order_relaxed);
+        if (p) trkp[t].store(p + moved, std::memory_order_relaxed);
+        if (r.start_td) {
+          r.start_td += moved;
+          r.end_td += moved;
+        }
+      }
+      if (next == served || inserts[next].track != t) continue;
+      const track_insert& in = inserts[next];
+      r.num_events += fit[next];
+      r.end_td += fit[next];
+      uint32_t end = r.end_td->time;
+      for (uint32_t i = 0; i < fit[next] + (fit[next] < in.count ? 1 : 0); ++i)
+        end = raised_end(end, in.records[i]);
+      r.end_td->time = end;
+      moved += fit[next++];
+    }
+  }
+  if (full) {
+    out_of_space(119);
+    return -1;
+  }
+  return 0;
+}
+
 int merge_event(const event_rec* record, int track) {
   if (!valid_track(track) || !record) {
     report.msg_general_err(kModule, __LINE__);

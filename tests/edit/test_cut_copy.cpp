@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <string>
 #include <utility>
 
 #include "edit/cut_copy.h"
@@ -281,6 +283,58 @@ TEST_F(CutCopyTest, PasteInsertsMergesOrReplacesInTheOriginalTracks) {
     undo();
     EXPECT_EQ(run_of(1), before1);
     EXPECT_EQ(run_of(2), before2);
+  }
+}
+
+// A paste into many tracks at once leaves each track as pasting that
+// track's part of the buffer into it alone would: tracks that take the paste amid
+// their records and tracks that end before it (and merge) side by side,
+// records of equal time, repetitions that reach past more tracks' ends.
+// Every track holds a record at the copy's last time, so each track's part
+// of the buffer spans what the whole does and opens the same hole.
+TEST_F(CutCopyTest, AnInsertIntoManyTracksLeavesEachAsAPasteIntoItAloneWould) {
+  std::mt19937 rng(18);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  constexpr int kTracks = 12;
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    store::init_new_seq();
+    const auto thru = uint32_t(pick(100, 900)), from = uint32_t(pick(0, int(thru)));
+    for (int t = 1; t <= kTracks; ++t) {
+      const int last = pick(int(thru), pick(0, 1) ? int(thru) + 100 : 3000);
+      std::vector<event_rec> recs{on(uint8_t(t % 16), 0xB0, thru, 7)};
+      for (int i = pick(0, 25); i > 0; --i) {
+        auto time = uint32_t(pick(0, last) / 10 * 10);  // often equal
+        recs.push_back(pick(0, 2) ? on(uint8_t(t % 16), 0x90, time, uint8_t(pick(30, 90)), 20)
+                                  : on(uint8_t(t % 16), 0xB0, time, uint8_t(pick(0, 127))));
+      }
+      std::stable_sort(recs.begin(), recs.end(),
+                       [](const event_rec& a, const event_rec& b) { return a.time < b.time; });
+      fill(t, recs);
+    }
+    const auto at = uint32_t(pick(0, 3000));
+    const int reps = pick(1, 3), align = pick(0, 1);
+    // One track alone goes in as a paste into the current track, whose
+    // records go in a batch at a time, each batch moving the array.
+    auto paste_tracks = [&](int first, int last) {
+      std::memset(store::selected_tracks, 0, sizeof store::selected_tracks);
+      for (int t = first; t <= last; ++t) store::selected_tracks[t] = 2;
+      store::current_track = first;
+      ASSERT_EQ(copy_data(from, thru, 0, 127, 0, 15), 1);
+      ASSERT_EQ(
+          paste_data(at, reps, align, first == last ? kPasteCurrent : kPasteOriginal, kPasteInsert),
+          1);
+    };
+    ASSERT_NO_FATAL_FAILURE(paste_tracks(1, kTracks));
+    ASSERT_EQ(storetest::check_failures(), std::vector<std::string>{});
+    std::string together[kTracks + 1];
+    for (int t = 1; t <= kTracks; ++t) together[t] = run_of(t);
+    undo();
+    for (int t = 1; t <= kTracks; ++t) {
+      ASSERT_NO_FATAL_FAILURE(paste_tracks(t, t));
+      EXPECT_EQ(run_of(t), together[t]) << "track " << t;
+      undo();
+    }
   }
 }
 

@@ -171,7 +171,7 @@ TEST_P(ModelTest, RandomOperationsMatchTheModel) {
   for (int step = 0; step < 3000; ++step) {
     messages.clear();
     m.msgs.clear();
-    int op = pick(0, 13);
+    int op = pick(0, 14);
     std::string what = "step " + std::to_string(step) + " op " + std::to_string(op);
     int t = data_track(m);
     switch (op) {
@@ -275,6 +275,27 @@ TEST_P(ModelTest, RandomOperationsMatchTheModel) {
       case 13:
         delete_picked(m, t, what);
         break;
+      case 14: {  // insert_events into several tracks at once, against one call per track
+        std::vector<std::vector<event_rec>> batches;
+        std::vector<track_insert> inserts;
+        std::vector<size_t> places;
+        for (int tr = 1; tr < kNumTracks; ++tr) {
+          if (!m.has[tr] || pick(0, 2) == 0) continue;
+          batches.emplace_back(size_t(pick(0, 6)));
+          for (auto& r : batches.back()) r = random_record();
+          places.push_back(size_t(pick(0, int(m.recs[tr].size()))));
+          inserts.push_back({sd.tracks[tr].start_td + places.back(), nullptr, 0, tr});
+        }
+        int want = 0;
+        for (size_t k = 0; k < inserts.size() && want == 0; ++k) {
+          inserts[k].records = batches[k].data();
+          inserts[k].count = uint32_t(batches[k].size());
+          for (size_t i = 0; i < batches[k].size() && want == 0; ++i)
+            want = m.insert(places[k] + i, batches[k][i], inserts[k].track);
+        }
+        ASSERT_EQ(insert_in_tracks(inserts.data(), inserts.size()), want) << what;
+        break;
+      }
     }
     ASSERT_NO_FATAL_FAILURE(compare(m, what));
   }
