@@ -335,32 +335,36 @@ int cut_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low_
   store::get_active_tracks();
   uint32_t largest = from;
   bool failed = false;
+  // Within each track the records that stay slide down over those taken,
+  // leaving the hole at the end of the range; then all the tracks' holes
+  // close in one move of the array.
+  store::track_delete holes[kNumTracks];
+  size_t num_holes = 0;
+  bool reached_end[kNumTracks] = {};
   for (int track = 1; track < kNumTracks && !failed; ++track) {
     if (!acted_on(track)) continue;
     const store::track_rec& t = sd.tracks[track];
     event_rec* p = first_at_or_after(track, from);
-    while (p != t.end_td && p->time <= thru) {
-      if (!f.takes(*p)) {
-        ++p;
-        continue;
-      }
-      // A run of taken records leaves the track in one move.
-      event_rec* run = p;
-      while (p != t.end_td && p->time <= thru && f.takes(*p)) {
-        if (!add_node(track, *p, from)) {
-          failed = true;
-          break;
+    event_rec* w = p;
+    for (; p != t.end_td && p->time <= thru; ++p) {
+      if (f.takes(*p)) {
+        if (add_node(track, *p, from)) {
+          largest = std::max(largest, p->time);
+          continue;
         }
-        largest = std::max(largest, p->time);
-        ++p;
+        failed = true;  // what was taken so far goes, the rest stays
+        break;
       }
-      uint32_t taken = uint32_t(p - run);
-      store::delete_events(run, taken, track);
-      p = run;
-      if (failed) break;
+      *w++ = *p;
     }
+    reached_end[track] = !failed && p == t.end_td;
+    holes[num_holes++] = {w, uint32_t(p - w), track};
+  }
+  store::delete_in_tracks(holes, num_holes);
+  for (size_t i = 0; i < num_holes; ++i) {
+    int track = holes[i].track;
     store::report.show_num_events(track);
-    if (p == t.end_td) store::reset_eot(track);
+    if (reached_end[track]) store::reset_eot(track);
   }
   if (failed) {
     // What was deleted stays deleted; Undo brings it back.

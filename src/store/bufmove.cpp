@@ -299,6 +299,50 @@ void delete_events(event_rec* at, uint32_t count, int track) {
   close_room(at, count, track);
 }
 
+void delete_in_tracks(const track_delete* deletes, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const track_delete& d = deletes[i];
+    if (!valid_track(d.track) || (i && d.track <= deletes[i - 1].track) || !d.at ||
+        !in_run(d.at, sd.tracks[d.track]) ||
+        uint64_t(sd.tracks[d.track].end_td - d.at) + 1 < d.count) {
+      report.msg_general_err(kModule, __LINE__);
+      return;
+    }
+  }
+  if (n == 0) return;
+  platform::InterruptsOff off;
+  // From the bottom up, each stretch between two holes moves down by what
+  // went out at or below it.
+  event_rec* w = deletes[0].at;
+  for (size_t i = 0; i < n; ++i) {
+    const event_rec* from = deletes[i].at + deletes[i].count;
+    const event_rec* stretch_end = i + 1 < n ? deletes[i + 1].at : sd.next_free;
+    big_memmove(w, from, size_t(stretch_end - from) * sizeof(event_rec));
+    w += stretch_end - from;
+  }
+  // What belongs to no track stays an empty slot, as after clear_tracks.
+  std::fill(w, sd.next_free, kEmptySlot);
+  sd.next_free = w;
+  // Each track moves by what went out of the tracks below it.
+  size_t next = 0;
+  uint32_t moved = 0;
+  for (int t = 0; t < kNumTracks; ++t) {
+    track_rec& r = sd.tracks[t];
+    if (moved) {
+      event_rec* p = trkp[t].load(std::memory_order_relaxed);
+      if (p) trkp[t].store(p - moved, std::memory_order_relaxed);
+      if (r.start_td) {
+        r.start_td -= moved;
+        r.end_td -= moved;
+      }
+    }
+    if (next == n || deletes[next].track != t) continue;
+    r.num_events -= deletes[next].count;
+    r.end_td -= deletes[next].count;
+    moved += deletes[next++].count;
+  }
+}
+
 uint32_t delete_matching(int track, bool (*match)(const event_rec&)) {
   if (!valid_track(track) || !match) {
     report.msg_general_err(kModule, __LINE__);

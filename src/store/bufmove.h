@@ -50,6 +50,15 @@ int insert_in_tracks(const track_insert* inserts, size_t n);
 int merge_events(const event_rec* records, uint32_t count, int track);
 // delete_events: delete_event(at, track), count times.
 void delete_events(event_rec* at, uint32_t count, int track);
+// delete_in_tracks: delete_events for each entry in turn, every `at` taken
+// as the array lies before the first, the array moved once for all; the
+// same rules as insert_in_tracks.
+struct track_delete {
+  event_rec* at;
+  uint32_t count;
+  int track;
+};
+void delete_in_tracks(const track_delete* deletes, size_t n);
 // delete_matching: walks `track`'s run before its end record and deletes
 // each record `match` picks, staying in place after a deletion. Returns
 // how many went.

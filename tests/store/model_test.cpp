@@ -171,7 +171,7 @@ TEST_P(ModelTest, RandomOperationsMatchTheModel) {
   for (int step = 0; step < 3000; ++step) {
     messages.clear();
     m.msgs.clear();
-    int op = pick(0, 14);
+    int op = pick(0, 15);
     std::string what = "step " + std::to_string(step) + " op " + std::to_string(op);
     int t = data_track(m);
     switch (op) {
@@ -294,6 +294,19 @@ TEST_P(ModelTest, RandomOperationsMatchTheModel) {
             want = m.insert(places[k] + i, batches[k][i], inserts[k].track);
         }
         ASSERT_EQ(insert_in_tracks(inserts.data(), inserts.size()), want) << what;
+        break;
+      }
+      case 15: {  // delete_events in several tracks at once
+        std::vector<track_delete> deletes;
+        for (int tr = 1; tr < kNumTracks; ++tr) {
+          size_t n = m.recs[tr].size();
+          if (!m.has[tr] || pick(0, 2) == 0) continue;
+          size_t at = size_t(pick(0, int(n)));
+          auto count = uint32_t(pick(0, int(n - at)));
+          deletes.push_back({sd.tracks[tr].start_td + at, count, tr});
+          m.recs[tr].erase(m.recs[tr].begin() + long(at), m.recs[tr].begin() + long(at + count));
+        }
+        delete_in_tracks(deletes.data(), deletes.size());
         break;
       }
     }
