@@ -211,6 +211,32 @@ bool valid_target(int track) {
   return track >= 1 && track < kNumTracks;
 }
 
+// Cut's walk over one track's range: what the filter passes goes into the
+// buffer, and the records that stay slide down over those taken, so that
+// the hole they leave lies at the end of the range. False when the buffer
+// ran out of memory: what was taken so far is in the hole, the rest stays.
+// `reached_end` says whether the walk came to the end record.
+bool take_from_track(int track, const filter& f, uint32_t& largest, store::track_delete& hole,
+                     bool& reached_end) {
+  const store::track_rec& t = sd.tracks[track];
+  event_rec* p = first_at_or_after(track, f.from);
+  event_rec* w = p;
+  bool taken_all = true;
+  for (; p != t.end_td && p->time <= f.thru; ++p) {
+    if (!f.takes(*p)) {
+      *w++ = *p;
+    } else if (add_node(track, *p, f.from)) {
+      largest = std::max(largest, p->time);
+    } else {
+      taken_all = false;
+      break;
+    }
+  }
+  reached_end = taken_all && p == t.end_td;
+  hole = {w, uint32_t(p - w), track};
+  return taken_all;
+}
+
 // The buffer into the tracks it came from, a batch at a time. 0, or -1
 // when the array ran full.
 int paste_in_batches(uint32_t at, const bool* merge) {
@@ -335,30 +361,13 @@ int cut_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low_
   store::get_active_tracks();
   uint32_t largest = from;
   bool failed = false;
-  // Within each track the records that stay slide down over those taken,
-  // leaving the hole at the end of the range; then all the tracks' holes
-  // close in one move of the array.
+  // All the tracks' holes close in one move of the array.
   store::track_delete holes[kNumTracks];
   size_t num_holes = 0;
   bool reached_end[kNumTracks] = {};
   for (int track = 1; track < kNumTracks && !failed; ++track) {
     if (!acted_on(track)) continue;
-    const store::track_rec& t = sd.tracks[track];
-    event_rec* p = first_at_or_after(track, from);
-    event_rec* w = p;
-    for (; p != t.end_td && p->time <= thru; ++p) {
-      if (f.takes(*p)) {
-        if (add_node(track, *p, from)) {
-          largest = std::max(largest, p->time);
-          continue;
-        }
-        failed = true;  // what was taken so far goes, the rest stays
-        break;
-      }
-      *w++ = *p;
-    }
-    reached_end[track] = !failed && p == t.end_td;
-    holes[num_holes++] = {w, uint32_t(p - w), track};
+    failed = !take_from_track(track, f, largest, holes[num_holes++], reached_end[track]);
   }
   store::delete_in_tracks(holes, num_holes);
   for (size_t i = 0; i < num_holes; ++i) {

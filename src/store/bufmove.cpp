@@ -60,6 +60,36 @@ void shift_above(int track, ptrdiff_t n) {
   }
 }
 
+// A bulk operation's entry: a track above the last entry's (-1 for none)
+// and a place in its run.
+bool valid_entry(int track, int last_track, const event_rec* at) {
+  return valid_track(track) && track > last_track && at && in_run(at, sd.tracks[track]);
+}
+
+// After one move of the array that grew (or shrank) each of `tracks`, in
+// ascending order, by `change` records: every run and playback pointer
+// moves by what changed below it, and the changed runs take their own.
+// Interrupts off.
+void resize_runs(const int* tracks, const ptrdiff_t* change, size_t n) {
+  size_t next = 0;
+  ptrdiff_t moved = 0;
+  for (int t = 0; t < kNumTracks; ++t) {
+    track_rec& r = sd.tracks[t];
+    if (moved) {
+      event_rec* p = trkp[t].load(std::memory_order_relaxed);
+      if (p) trkp[t].store(p + moved, std::memory_order_relaxed);
+      if (r.start_td) {
+        r.start_td += moved;
+        r.end_td += moved;
+      }
+    }
+    if (next == n || tracks[next] != t) continue;
+    r.num_events = uint32_t(int64_t(r.num_events) + change[next]);
+    r.end_td += change[next];
+    moved += change[next++];
+  }
+}
+
 // Opens room for n records at `at`, which belongs to `track`'s run or is
 // the start of a run above it. Interrupts off; the room is known to exist.
 void open_room(event_rec* at, uint32_t n, int track) {
@@ -148,8 +178,7 @@ int insert_events(event_rec* at, const event_rec* records, uint32_t count, int t
 int insert_in_tracks(const track_insert* inserts, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     const track_insert& in = inserts[i];
-    if (!valid_track(in.track) || (i && in.track <= inserts[i - 1].track) || !in.at ||
-        !in_run(in.at, sd.tracks[in.track]) ||
+    if (!valid_entry(in.track, i ? inserts[i - 1].track : -1, in.at) ||
         (in.count && (!in.records || in_array(in.records, size_t(in.count) * sizeof(event_rec))))) {
       report.msg_general_err(kModule, __LINE__);
       return -1;
@@ -157,16 +186,19 @@ int insert_in_tracks(const track_insert* inserts, size_t n) {
   }
   // What fits of each, in turn: the first that does not fit whole is the
   // last served. The tracks ascend, so there are no more than kNumTracks.
-  uint32_t fit[kNumTracks];
+  int tracks[kNumTracks] = {};
+  ptrdiff_t fit[kNumTracks] = {};
   uint32_t room = room_left(), total = 0;
   size_t served = 0;
   bool full = false;
   while (served < n && !full) {
     const track_insert& in = inserts[served];
-    fit[served] = std::min(in.count, room);
-    room -= fit[served];
-    total += fit[served];
-    full = fit[served++] < in.count;
+    const uint32_t part = std::min(in.count, room);
+    room -= part;
+    total += part;
+    tracks[served] = in.track;
+    fit[served++] = part;
+    full = part < in.count;
   }
   {
     platform::InterruptsOff off;
@@ -174,7 +206,7 @@ int insert_in_tracks(const track_insert* inserts, size_t n) {
     // goes in at or below it, onto a stretch that has already moved; the
     // records then fill the gap the move left.
     event_rec* stretch_end = sd.next_free;
-    uint32_t below = total;
+    ptrdiff_t below = total;
     for (size_t i = served; i-- > 0;) {
       event_rec* at = inserts[i].at;
       big_memmove(at + below, at, size_t(stretch_end - at) * sizeof(event_rec));
@@ -186,28 +218,13 @@ int insert_in_tracks(const track_insert* inserts, size_t n) {
     }
     sd.next_free += total;
     extend_high_water(sd.next_free);
-    // Each track moves by what went into the tracks below it.
-    size_t next = 0;
-    uint32_t moved = 0;
-    for (int t = 0; t < kNumTracks; ++t) {
-      track_rec& r = sd.tracks[t];
-      if (moved) {
-        event_rec* p = trkp[t].load(std::memory_order_relaxed);
-        if (p) trkp[t].store(p + moved, std::memory_order_relaxed);
-        if (r.start_td) {
-          r.start_td += moved;
-          r.end_td += moved;
-        }
-      }
-      if (next == served || inserts[next].track != t) continue;
-      const track_insert& in = inserts[next];
-      r.num_events += fit[next];
-      r.end_td += fit[next];
-      uint32_t end = r.end_td->time;
-      for (uint32_t i = 0; i < fit[next] + (fit[next] < in.count ? 1 : 0); ++i)
-        end = raised_end(end, in.records[i]);
-      r.end_td->time = end;
-      moved += fit[next++];
+    resize_runs(tracks, fit, served);
+    for (size_t i = 0; i < served; ++i) {
+      const track_insert& in = inserts[i];
+      event_rec* end_record = sd.tracks[in.track].end_td;
+      const auto raised_by = uint32_t(fit[i]) + (fit[i] < in.count ? 1 : 0);
+      for (uint32_t k = 0; k < raised_by; ++k)
+        end_record->time = raised_end(end_record->time, in.records[k]);
     }
   }
   if (full) {
@@ -300,14 +317,17 @@ void delete_events(event_rec* at, uint32_t count, int track) {
 }
 
 void delete_in_tracks(const track_delete* deletes, size_t n) {
+  int tracks[kNumTracks] = {};
+  ptrdiff_t change[kNumTracks] = {};
   for (size_t i = 0; i < n; ++i) {
     const track_delete& d = deletes[i];
-    if (!valid_track(d.track) || (i && d.track <= deletes[i - 1].track) || !d.at ||
-        !in_run(d.at, sd.tracks[d.track]) ||
+    if (!valid_entry(d.track, i ? deletes[i - 1].track : -1, d.at) ||
         uint64_t(sd.tracks[d.track].end_td - d.at) + 1 < d.count) {
       report.msg_general_err(kModule, __LINE__);
       return;
     }
+    tracks[i] = d.track;
+    change[i] = -ptrdiff_t(d.count);
   }
   if (n == 0) return;
   platform::InterruptsOff off;
@@ -323,24 +343,7 @@ void delete_in_tracks(const track_delete* deletes, size_t n) {
   // What belongs to no track stays an empty slot, as after clear_tracks.
   std::fill(w, sd.next_free, kEmptySlot);
   sd.next_free = w;
-  // Each track moves by what went out of the tracks below it.
-  size_t next = 0;
-  uint32_t moved = 0;
-  for (int t = 0; t < kNumTracks; ++t) {
-    track_rec& r = sd.tracks[t];
-    if (moved) {
-      event_rec* p = trkp[t].load(std::memory_order_relaxed);
-      if (p) trkp[t].store(p - moved, std::memory_order_relaxed);
-      if (r.start_td) {
-        r.start_td -= moved;
-        r.end_td -= moved;
-      }
-    }
-    if (next == n || deletes[next].track != t) continue;
-    r.num_events -= deletes[next].count;
-    r.end_td -= deletes[next].count;
-    moved += deletes[next++].count;
-  }
+  resize_runs(tracks, change, n);
 }
 
 uint32_t delete_matching(int track, bool (*match)(const event_rec&)) {
