@@ -168,8 +168,12 @@ void do_slide() {
   int32_t amount = std::atoi(ui::slide_amount);
   if (ui::slide_measures == 1) amount = int32_t(uint32_t(amount) * store::tpm);
   if (!save_for_undo("SLIDE")) return;
-  slide_data(amount, from, thru);
-  store::testall("do_slide", kModule, __LINE__);
+  {
+    // The check below covers the slide's own.
+    store::command_check check("do_slide", kModule, __LINE__);
+    slide_data(amount, from, thru);
+    store::testall("do_slide", kModule, __LINE__);
+  }
   store::report.draw_screen();
 }
 
