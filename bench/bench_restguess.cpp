@@ -3,7 +3,8 @@
 // guessed rests, and again over its earlier guess (the old rests taken out
 // first). The notes lie a dotted sixteenth apart on both staves, so nearly
 // every gap takes a rest or two, and every rest of the track moves the
-// 900,000 records above it.
+// 900,000 records above it. BM_GuessRestsBig does the same for a track of
+// a million notes under nine million records.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -24,10 +25,12 @@ using namespace store;
 
 namespace {
 
-constexpr uint32_t kSongRecords = 1'000'000;
-constexpr uint32_t kNotes = 100'000;
+struct song_size {
+  uint32_t records, notes;  // in the whole song, in the track guessed
+};
+constexpr song_size kMillion{1'000'000, 100'000};
+constexpr song_size kTenMillion{10'000'000, 1'000'000};
 constexpr int kOtherTracks = 9;
-constexpr uint32_t kPerOther = (kSongRecords - kNotes) / kOtherTracks;
 
 uint32_t guessed_rests() {
   uint32_t n = 0;
@@ -36,38 +39,43 @@ uint32_t guessed_rests() {
   return n;
 }
 
-bool make_song() {
-  static bool ready = false;
-  if (ready) {
+bool make_song(song_size size = kMillion) {
+  static uint32_t made = 0;  // the records of the song in the array
+  if (made == size.records) {
     editors::delete_rests(0);
     return true;
   }
-  if (toolkit::set_video_mode() == 0) return false;
-  toolkit::logical_int_view(0, 959, 1279, 0);
-  toolkit::init_auto_gfx_menu(1, 0, 3, toolkit::kDefaultFont, 640, 480);
-  toolkit::reset_auto_cs_layout(0);
-  report.undo_clear_all = edit::undo_clear_all;
-  if (!alloc_event_array_records(2 * kSongRecords)) return false;
-  edit::init_undo_pointers();
+  if (!made) {
+    if (toolkit::set_video_mode() == 0) return false;
+    toolkit::logical_int_view(0, 959, 1279, 0);
+    toolkit::init_auto_gfx_menu(1, 0, 3, toolkit::kDefaultFont, 640, 480);
+    toolkit::reset_auto_cs_layout(0);
+    report.undo_clear_all = edit::undo_clear_all;
+    edit::init_undo_pointers();
+  }
+  made = 0;
+  free_event_array();
+  if (!alloc_event_array_records(2 * size.records)) return false;
   init_new_seq();
-  std::vector<event_rec> recs(kNotes);
-  for (uint32_t i = 0; i < kNotes; ++i)
+  const uint32_t notes = size.notes, per_other = (size.records - notes) / kOtherTracks;
+  std::vector<event_rec> recs(notes);
+  for (uint32_t i = 0; i < notes; ++i)
     recs[i] = event_rec{i * 45, uint16_t(20 + i % 50), 0x90, uint8_t(36 + (i * 7) % 48), 90};
   create_new_track(1);
-  insert_events(sd.tracks[1].end_td, recs.data(), kNotes, 1);
-  recs.resize(kPerOther);
+  insert_events(sd.tracks[1].end_td, recs.data(), notes, 1);
+  recs.resize(per_other);
   for (int t = 2; t < 2 + kOtherTracks; ++t) {
-    for (uint32_t i = 0; i < kPerOther; ++i)
+    for (uint32_t i = 0; i < per_other; ++i)
       recs[i] = event_rec{i * 50, 25, uint8_t(0x90 | (t - 1)), uint8_t(36 + i % 48), 90};
     create_new_track(t);
-    insert_events(sd.tracks[t].end_td, recs.data(), kPerOther, t);
+    insert_events(sd.tracks[t].end_td, recs.data(), per_other, t);
   }
   find_highest_time();
   current_track = 1;
   selected_tracks[1] = 1;
   editors::draw_note_view();
-  ready = core::screen_view == core::kNoteView;
-  return ready;
+  if (core::screen_view == core::kNoteView) made = size.records;
+  return made != 0;
 }
 
 void BM_GuessRests(benchmark::State& state) {
@@ -101,6 +109,19 @@ void BM_DeleteGuessedRests(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DeleteGuessedRests)->Unit(benchmark::kMillisecond);
+
+void BM_GuessRestsBig(benchmark::State& state) {
+  if (!make_song(kTenMillion)) return state.SkipWithError("no screen or no memory");
+  for (auto _ : state) {
+    state.PauseTiming();
+    editors::delete_rests(0);
+    state.ResumeTiming();
+    editors::guess_rests();
+  }
+  state.counters["rests"] = double(guessed_rests());
+  state.counters["records"] = double(sd.next_free - data_top);
+}
+BENCHMARK(BM_GuessRestsBig)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

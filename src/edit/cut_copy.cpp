@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "edit/undo.h"
 #include "engine/routine2.h"
@@ -209,6 +211,80 @@ bool valid_target(int track) {
   return track >= 1 && track < kNumTracks;
 }
 
+// Cut's walk over one track's range: what the filter passes goes into the
+// buffer, and the records that stay slide down over those taken, so that
+// the hole they leave lies at the end of the range. False when the buffer
+// ran out of memory: what was taken so far is in the hole, the rest stays.
+// `reached_end` says whether the walk came to the end record.
+bool take_from_track(int track, const filter& f, uint32_t& largest, store::track_delete& hole,
+                     bool& reached_end) {
+  const store::track_rec& t = sd.tracks[track];
+  event_rec* p = first_at_or_after(track, f.from);
+  event_rec* w = p;
+  bool taken_all = true;
+  for (; p != t.end_td && p->time <= f.thru; ++p) {
+    if (!f.takes(*p)) {
+      *w++ = *p;
+    } else if (add_node(track, *p, f.from)) {
+      largest = std::max(largest, p->time);
+    } else {
+      taken_all = false;
+      break;
+    }
+  }
+  reached_end = taken_all && p == t.end_td;
+  hole = {w, uint32_t(p - w), track};
+  return taken_all;
+}
+
+// The buffer into the tracks it came from, a batch at a time. 0, or -1
+// when the array ran full.
+int paste_in_batches(uint32_t at, const bool* merge) {
+  const copy_buf_node* node = c_buf_start_ptr;
+  int track = -1;
+  event_rec* place = nullptr;
+  while (node) {
+    if (node->track != track) {
+      track = node->track;
+      place = first_at_or_after(track, at);
+    }
+    if (put_nodes(node, at, track, true, merge[track], place) == -1) return -1;
+  }
+  return 0;
+}
+
+// The same, with the tracks that insert taking their records in one move
+// of the array for each stretch of them between two merging tracks, so
+// that a paste into many tracks does not move the song above each one.
+// `records` holds the whole buffer.
+int paste_in_one_move(uint32_t at, const bool* merge, event_rec* records) {
+  store::track_insert inserts[kNumTracks];
+  size_t pending = 0;
+  auto insert_pending = [&] {
+    size_t n = pending;
+    pending = 0;
+    return store::insert_in_tracks(inserts, n);
+  };
+  const copy_buf_node* node = c_buf_start_ptr;
+  event_rec* out = records;
+  while (node) {
+    const int track = node->track;
+    event_rec* first = out;
+    for (; node && node->track == track; node = node->next)
+      *out++ = event_rec{at + node->offset, node->duration, node->status, node->data1, node->data2};
+    const auto count = uint32_t(out - first);
+    // A track met again, or met after a higher one, goes in its turn.
+    if (merge[track] || (pending && inserts[pending - 1].track >= track))
+      if (insert_pending() == -1) return -1;
+    if (merge[track]) {
+      if (store::merge_events(first, count, track) == -1) return -1;
+    } else {
+      inserts[pending++] = {first_at_or_after(track, at), first, count, track};
+    }
+  }
+  return insert_pending() == -1 ? -1 : 0;
+}
+
 }  // namespace
 
 void set_copy_allocator(copy_alloc_fn fn) {
@@ -278,38 +354,26 @@ int copy_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low
 int cut_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low_channel,
              int high_channel, int delete_hole) {
   if (undo_copy_all(1) == 0) return 0;
+  store::command_check check("Cut_data", kModule, 298);
   set_undo_menu("CUT");
   const filter f{from, thru, low_note, high_note, low_channel, high_channel};
   clear_copy_buffer();
   store::get_active_tracks();
   uint32_t largest = from;
   bool failed = false;
+  // All the tracks' holes close in one move of the array.
+  store::track_delete holes[kNumTracks];
+  size_t num_holes = 0;
+  bool reached_end[kNumTracks] = {};
   for (int track = 1; track < kNumTracks && !failed; ++track) {
     if (!acted_on(track)) continue;
-    const store::track_rec& t = sd.tracks[track];
-    event_rec* p = first_at_or_after(track, from);
-    while (p != t.end_td && p->time <= thru) {
-      if (!f.takes(*p)) {
-        ++p;
-        continue;
-      }
-      // A run of taken records leaves the track in one move.
-      event_rec* run = p;
-      while (p != t.end_td && p->time <= thru && f.takes(*p)) {
-        if (!add_node(track, *p, from)) {
-          failed = true;
-          break;
-        }
-        largest = std::max(largest, p->time);
-        ++p;
-      }
-      uint32_t taken = uint32_t(p - run);
-      store::delete_events(run, taken, track);
-      p = run;
-      if (failed) break;
-    }
+    failed = !take_from_track(track, f, largest, holes[num_holes++], reached_end[track]);
+  }
+  store::delete_in_tracks(holes, num_holes);
+  for (size_t i = 0; i < num_holes; ++i) {
+    int track = holes[i].track;
     store::report.show_num_events(track);
-    if (p == t.end_td) store::reset_eot(track);
+    if (reached_end[track]) store::reset_eot(track);
   }
   if (failed) {
     // What was deleted stays deleted; Undo brings it back.
@@ -348,18 +412,10 @@ int paste_to_original_tracks(uint32_t at, int mode, uint32_t hole) {
     prepared[track] = true;
     if (!prepare_track(track, at, mode, hole, merge[track])) return -1;
   }
-  const copy_buf_node* node = c_buf_start_ptr;
-  int track = -1;
-  event_rec* place = nullptr;
-  while (node) {
-    if (node->track != track) {
-      track = node->track;
-      place = first_at_or_after(track, at);
-    }
-    if (put_nodes(node, at, track, true, merge[track], place) == -1) return -1;
-  }
+  std::unique_ptr<event_rec[]> records(new (std::nothrow) event_rec[num_copy_buf_events]);
+  int done = records ? paste_in_one_move(at, merge, records.get()) : paste_in_batches(at, merge);
   store::find_highest_time();
-  return 0;
+  return done;
 }
 
 int paste_to_one_track(uint32_t at, int mode, int track, uint32_t hole) {
@@ -410,6 +466,7 @@ int paste_data(uint32_t at, int repetitions, int align, int type, int mode) {
   int saved = undo_copy_all(1);
   std::memcpy(store::selected_tracks, marks, sizeof marks);
   if (saved == 0) return 0;
+  store::command_check check("Paste_data", kModule, __LINE__);
   set_undo_menu("PASTE");
 
   for (int i = 0; i < repetitions; ++i) {

@@ -98,6 +98,7 @@ void fill_range(char* from_text, char* thru_text) {
 }  // namespace
 
 void slide_data(int32_t amount, uint32_t from, uint32_t thru) {
+  store::command_check check("do_slide", kModule, __LINE__);
   for (int track = 1; track < kNumTracks; ++track) {
     if (!marked(track) || !sd.tracks[track].start_td) continue;
     store::slide_a_track(amount, from, thru, track);
@@ -167,8 +168,12 @@ void do_slide() {
   int32_t amount = std::atoi(ui::slide_amount);
   if (ui::slide_measures == 1) amount = int32_t(uint32_t(amount) * store::tpm);
   if (!save_for_undo("SLIDE")) return;
-  slide_data(amount, from, thru);
-  store::testall("do_slide", kModule, __LINE__);
+  {
+    // The check below covers the slide's own.
+    store::command_check check("do_slide", kModule, __LINE__);
+    slide_data(amount, from, thru);
+    store::testall("do_slide", kModule, __LINE__);
+  }
   store::report.draw_screen();
 }
 

@@ -194,6 +194,7 @@ void undo_insert_track(int track) {
 void undo() {
   if (!can_undo) return;
   toolkit::clear_menus();
+  store::command_check check(kModule, kModule, 217);
   ui::msg_undo();
   for (int track = 1; track < kNumTracks; ++track) {
     if (undo_delete_track_num[track] == 1) {

@@ -141,6 +141,35 @@ void far_free(void* block) {
   std::free(block);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define ORV_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORV_ADDRESS_SANITIZER 1
+#endif
+#endif
+
+#ifdef ORV_ADDRESS_SANITIZER
+
+// The sanitizer puts guard zones around what the ordinary allocator hands
+// out, not around a mapping of our own: the block comes from there, so a
+// move past either end of it is caught. Large blocks come zeroed from
+// fresh mappings, so the empty tail still costs nothing until written.
+void* far_reserve(uint64_t bytes) {
+  if (bytes == 0 || bytes > SIZE_MAX) return nullptr;
+  return std::calloc(1, size_t(bytes));
+}
+
+void far_unreserve(void* block, uint64_t /*bytes*/) {
+  std::free(block);
+}
+
+void far_discard(void* at, uint64_t bytes) {
+  std::memset(at, 0, size_t(bytes));
+}
+
+#else
+
 void* far_reserve(uint64_t bytes) {
   if (bytes == 0 || bytes > SIZE_MAX) return nullptr;
   void* block = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE,
@@ -170,5 +199,7 @@ void far_discard(void* at, uint64_t bytes) {
   if (madvise(reinterpret_cast<void*>(whole_first), whole_last - whole_first, MADV_DONTNEED) != 0)
     std::memset(reinterpret_cast<void*>(whole_first), 0, whole_last - whole_first);
 }
+
+#endif  // ORV_ADDRESS_SANITIZER
 
 }  // namespace platform

@@ -37,7 +37,9 @@ void far_free(void* block);
 // until written: the machine hands out zeroed pages as they are first
 // touched, and nothing is promised ahead (a reservation bigger than the
 // memory free now still succeeds). nullptr when the space cannot be had.
-// The block starts on a page boundary.
+// The block starts on a page boundary, except in a build with
+// AddressSanitizer: there it comes from the ordinary allocator, zeroed, so
+// that the sanitizer's guard zones lie around it.
 void* far_reserve(uint64_t bytes);
 void far_unreserve(void* block, uint64_t bytes);
 // Bytes [at, at + bytes) of a reserved block read as zero again; the whole

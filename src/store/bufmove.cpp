@@ -60,6 +60,36 @@ void shift_above(int track, ptrdiff_t n) {
   }
 }
 
+// A bulk operation's entry: a track above the last entry's (-1 for none)
+// and a place in its run.
+bool valid_entry(int track, int last_track, const event_rec* at) {
+  return valid_track(track) && track > last_track && at && in_run(at, sd.tracks[track]);
+}
+
+// After one move of the array that grew (or shrank) each of `tracks`, in
+// ascending order, by `change` records: every run and playback pointer
+// moves by what changed below it, and the changed runs take their own.
+// Interrupts off.
+void resize_runs(const int* tracks, const ptrdiff_t* change, size_t n) {
+  size_t next = 0;
+  ptrdiff_t moved = 0;
+  for (int t = 0; t < kNumTracks; ++t) {
+    track_rec& r = sd.tracks[t];
+    if (moved) {
+      event_rec* p = trkp[t].load(std::memory_order_relaxed);
+      if (p) trkp[t].store(p + moved, std::memory_order_relaxed);
+      if (r.start_td) {
+        r.start_td += moved;
+        r.end_td += moved;
+      }
+    }
+    if (next == n || tracks[next] != t) continue;
+    r.num_events = uint32_t(int64_t(r.num_events) + change[next]);
+    r.end_td += change[next];
+    moved += change[next++];
+  }
+}
+
 // Opens room for n records at `at`, which belongs to `track`'s run or is
 // the start of a run above it. Interrupts off; the room is known to exist.
 void open_room(event_rec* at, uint32_t n, int track) {
@@ -145,6 +175,65 @@ int insert_events(event_rec* at, const event_rec* records, uint32_t count, int t
   return insert_block(at, records, count, track);
 }
 
+int insert_in_tracks(const track_insert* inserts, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const track_insert& in = inserts[i];
+    if (!valid_entry(in.track, i ? inserts[i - 1].track : -1, in.at) ||
+        (in.count && (!in.records || in_array(in.records, size_t(in.count) * sizeof(event_rec))))) {
+      report.msg_general_err(kModule, __LINE__);
+      return -1;
+    }
+  }
+  // What fits of each, in turn: the first that does not fit whole is the
+  // last served. The tracks ascend, so there are no more than kNumTracks.
+  int tracks[kNumTracks] = {};
+  ptrdiff_t fit[kNumTracks] = {};
+  uint32_t room = room_left(), total = 0;
+  size_t served = 0;
+  bool full = false;
+  while (served < n && !full) {
+    const track_insert& in = inserts[served];
+    const uint32_t part = std::min(in.count, room);
+    room -= part;
+    total += part;
+    tracks[served] = in.track;
+    fit[served++] = part;
+    full = part < in.count;
+  }
+  {
+    platform::InterruptsOff off;
+    // From the top down, each stretch between two places moves up by what
+    // goes in at or below it, onto a stretch that has already moved; the
+    // records then fill the gap the move left.
+    event_rec* stretch_end = sd.next_free;
+    ptrdiff_t below = total;
+    for (size_t i = served; i-- > 0;) {
+      event_rec* at = inserts[i].at;
+      big_memmove(at + below, at, size_t(stretch_end - at) * sizeof(event_rec));
+      stretch_end = at;
+      below -= fit[i];
+      if (fit[i])
+        std::memcpy(static_cast<void*>(at + below), inserts[i].records,
+                    size_t(fit[i]) * sizeof(event_rec));
+    }
+    sd.next_free += total;
+    extend_high_water(sd.next_free);
+    resize_runs(tracks, fit, served);
+    for (size_t i = 0; i < served; ++i) {
+      const track_insert& in = inserts[i];
+      event_rec* end_record = sd.tracks[in.track].end_td;
+      const auto raised_by = uint32_t(fit[i]) + (fit[i] < in.count ? 1 : 0);
+      for (uint32_t k = 0; k < raised_by; ++k)
+        end_record->time = raised_end(end_record->time, in.records[k]);
+    }
+  }
+  if (full) {
+    out_of_space(119);
+    return -1;
+  }
+  return 0;
+}
+
 int merge_event(const event_rec* record, int track) {
   if (!valid_track(track) || !record) {
     report.msg_general_err(kModule, __LINE__);
@@ -227,6 +316,36 @@ void delete_events(event_rec* at, uint32_t count, int track) {
   close_room(at, count, track);
 }
 
+void delete_in_tracks(const track_delete* deletes, size_t n) {
+  int tracks[kNumTracks] = {};
+  ptrdiff_t change[kNumTracks] = {};
+  for (size_t i = 0; i < n; ++i) {
+    const track_delete& d = deletes[i];
+    if (!valid_entry(d.track, i ? deletes[i - 1].track : -1, d.at) ||
+        uint64_t(sd.tracks[d.track].end_td - d.at) + 1 < d.count) {
+      report.msg_general_err(kModule, __LINE__);
+      return;
+    }
+    tracks[i] = d.track;
+    change[i] = -ptrdiff_t(d.count);
+  }
+  if (n == 0) return;
+  platform::InterruptsOff off;
+  // From the bottom up, each stretch between two holes moves down by what
+  // went out at or below it.
+  event_rec* w = deletes[0].at;
+  for (size_t i = 0; i < n; ++i) {
+    const event_rec* from = deletes[i].at + deletes[i].count;
+    const event_rec* stretch_end = i + 1 < n ? deletes[i + 1].at : sd.next_free;
+    big_memmove(w, from, size_t(stretch_end - from) * sizeof(event_rec));
+    w += stretch_end - from;
+  }
+  // What belongs to no track stays an empty slot, as after clear_tracks.
+  std::fill(w, sd.next_free, kEmptySlot);
+  sd.next_free = w;
+  resize_runs(tracks, change, n);
+}
+
 uint32_t delete_matching(int track, bool (*match)(const event_rec&)) {
   if (!valid_track(track) || !match) {
     report.msg_general_err(kModule, __LINE__);
@@ -286,7 +405,7 @@ int create_new_track(int track) {
   tc[track].current_mark = 1;
   report.repaint_play_box(track);
   find_highest_time();
-  testall("create_new_track", kModule, 330);
+  check_operation("create_new_track", kModule, 330);
   return 0;
 }
 
@@ -324,7 +443,7 @@ void delete_track(int track) {
   report.redraw_track_row(track);
   find_highest_time();
   report.show_used();
-  testall("delete_track", kModule, 513);
+  check_operation("delete_track", kModule, 513);
 }
 
 void copy_track(int from, int to) {
@@ -401,7 +520,7 @@ void copy_track(int from, int to) {
   report.clear_message();
   report.redraw_track_row(to);
   report.show_used();
-  testall("copy_track", kModule, 631);
+  check_operation("copy_track", kModule, 631);
 }
 
 void slide_a_track(int32_t delta, uint32_t from, uint32_t thru, int track) {
@@ -442,7 +561,7 @@ void slide_a_track(int32_t delta, uint32_t from, uint32_t thru, int track) {
     if (moves_end) t.end_td->time = uint32_t(int64_t(t.end_td->time) + delta);
   }
   find_highest_time();
-  testall("slide_track", kModule, 382);
+  check_operation("slide_track", kModule, 382);
 }
 
 void delete_block_in_track(uint32_t from, uint32_t thru, int track) {
@@ -463,7 +582,7 @@ void delete_block_in_track(uint32_t from, uint32_t thru, int track) {
   }
   reset_eot(track);
   find_highest_time();
-  testall("delete_block_in_track", kModule, 418);
+  check_operation("delete_block_in_track", kModule, 418);
 }
 
 void reset_eot(int track) {

@@ -34,10 +34,31 @@ int big_memmove(void* dst, const void* src, size_t bytes);
 //
 // insert_events: insert_event(at + i, &records[i], track) for each i.
 int insert_events(event_rec* at, const event_rec* records, uint32_t count, int track);
+// insert_in_tracks: insert_events for each entry in turn, stopping at -1,
+// with every `at` taken as the array lies before the first. The entries'
+// tracks ascend and every `at` is set; anything else is an internal error
+// and nothing goes in. One pass moves the array for all the tracks, where
+// a call per track moves everything above each track again.
+struct track_insert {
+  event_rec* at;
+  const event_rec* records;
+  uint32_t count;
+  int track;
+};
+int insert_in_tracks(const track_insert* inserts, size_t n);
 // merge_events: merge_event(&records[i], track) for each i, stopping at -1.
 int merge_events(const event_rec* records, uint32_t count, int track);
 // delete_events: delete_event(at, track), count times.
 void delete_events(event_rec* at, uint32_t count, int track);
+// delete_in_tracks: delete_events for each entry in turn, every `at` taken
+// as the array lies before the first, the array moved once for all; the
+// same rules as insert_in_tracks.
+struct track_delete {
+  event_rec* at;
+  uint32_t count;
+  int track;
+};
+void delete_in_tracks(const track_delete* deletes, size_t n);
 // delete_matching: walks `track`'s run before its end record and deletes
 // each record `match` picks, staying in place after a deletion. Returns
 // how many went.

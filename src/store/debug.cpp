@@ -195,9 +195,31 @@ int debug_check_song_struct(const char* /*name*/, const char* source, int line) 
   return failed;
 }
 
+namespace {
+int open_commands = 0;
+bool check_left = false;  // by an operation inside the open command
+}  // namespace
+
 int testall(const char* name, const char* source, int line) {
+  check_left = false;
   int failed = debug_check_song_struct(name, source, line);
   return failed + check_heap(name, source, line);
+}
+
+void check_operation(const char* name, const char* source, int line) {
+  if (open_commands)
+    check_left = true;
+  else
+    testall(name, source, line);
+}
+
+command_check::command_check(const char* name, const char* source, int line)
+    : name_(name), source_(source), line_(line) {
+  ++open_commands;
+}
+
+command_check::~command_check() {
+  if (--open_commands == 0 && check_left) testall(name_, source_, line_);
 }
 
 }  // namespace store

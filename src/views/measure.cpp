@@ -11,6 +11,7 @@
 #include "engine/getdelay.h"
 #include "engine/sequart.h"
 #include "store/bufmove.h"
+#include "store/debug.h"
 #include "store/goto.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
@@ -151,6 +152,7 @@ void measure_edit(bool insert) {
   for (int t = 1; t < store::kNumTracks; ++t)
     copied = copied || (store::selected_tracks[t] && edit::undo_pointers[t]);
   if (copied) edit::set_undo_menu(insert ? "INSERT" : "DELETE");
+  store::command_check check(insert ? "Insert measure" : "Delete measure", "MEASURE", __LINE__);
   const uint32_t from = uint32_t(std::min<uint64_t>(start, UINT32_MAX));
   const uint32_t next = uint32_t(std::min<uint64_t>(start + m, UINT32_MAX));
   for (int t = 1; t < store::kNumTracks; ++t) {

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
+#include <string>
 #include <utility>
 
 #include "edit/cut_copy.h"
@@ -140,6 +142,7 @@ class CutCopyTest : public EditTest {
     for (int t : tracks) store::selected_tracks[t] = 2;
     store::selected_tracks[store::current_track] |= 1;
   }
+  static void random_tracks(std::mt19937& rng, int tracks, uint32_t thru);
 };
 
 TEST_F(CutCopyTest, CopyTakesWhatPassesEveryFilterFromTheMarkedTracksOnly) {
@@ -281,6 +284,114 @@ TEST_F(CutCopyTest, PasteInsertsMergesOrReplacesInTheOriginalTracks) {
     undo();
     EXPECT_EQ(run_of(1), before1);
     EXPECT_EQ(run_of(2), before2);
+  }
+}
+
+// Many tracks of random records for the commands that act on them all at
+// once: some reach far past `thru`, some end soon after it, times often
+// equal, and every track holds a record at `thru`.
+void CutCopyTest::random_tracks(std::mt19937& rng, int tracks, uint32_t thru) {
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  store::init_new_seq();
+  for (int t = 1; t <= tracks; ++t) {
+    const auto channel = uint8_t(t % 16);
+    const int last = pick(int(thru), pick(0, 1) ? int(thru) + 100 : 3000);
+    std::vector<event_rec> recs{on(channel, 0xB0, thru, 7)};
+    for (int i = pick(0, 25); i > 0; --i) {
+      auto time = uint32_t(pick(0, last) / 10 * 10);
+      recs.push_back(pick(0, 2) ? on(channel, 0x90, time, uint8_t(pick(30, 90)), 20)
+                                : on(channel, 0xB0, time, uint8_t(pick(0, 127))));
+    }
+    std::stable_sort(recs.begin(), recs.end(),
+                     [](const event_rec& a, const event_rec& b) { return a.time < b.time; });
+    fill(t, recs);
+  }
+}
+
+void mark_only(int first, int last) {
+  std::memset(store::selected_tracks, 0, sizeof store::selected_tracks);
+  for (int t = first; t <= last; ++t) store::selected_tracks[t] = 2;
+  store::current_track = first;
+}
+
+// A paste into many tracks at once leaves each track as pasting that
+// track's part of the buffer into it alone would: tracks that take the
+// paste amid their records and tracks that end before it (and merge) side
+// by side, repetitions that reach past more tracks' ends. The record every
+// track holds at the copy's last time makes each track's part of the
+// buffer as long as the whole, so it opens the same hole. One track alone
+// goes in as a paste into the current track, a batch of records at a
+// time, each batch moving the array.
+TEST_F(CutCopyTest, AnInsertIntoManyTracksLeavesEachAsAPasteIntoItAloneWould) {
+  std::mt19937 rng(18);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  constexpr int kTracks = 12;
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const auto thru = uint32_t(pick(100, 900)), from = uint32_t(pick(0, int(thru)));
+    random_tracks(rng, kTracks, thru);
+    const auto at = uint32_t(pick(0, 3000));
+    const int reps = pick(1, 3), align = pick(0, 1);
+    auto paste_tracks = [&](int first, int last) {
+      mark_only(first, last);
+      ASSERT_EQ(copy_data(from, thru, 0, 127, 0, 15), 1);
+      ASSERT_EQ(
+          paste_data(at, reps, align, first == last ? kPasteCurrent : kPasteOriginal, kPasteInsert),
+          1);
+    };
+    ASSERT_NO_FATAL_FAILURE(paste_tracks(1, kTracks));
+    ASSERT_EQ(storetest::check_failures(), std::vector<std::string>{});
+    std::string together[kTracks + 1];
+    for (int t = 1; t <= kTracks; ++t) together[t] = run_of(t);
+    undo();
+    for (int t = 1; t <= kTracks; ++t) {
+      ASSERT_NO_FATAL_FAILURE(paste_tracks(t, t));
+      EXPECT_EQ(run_of(t), together[t]) << "track " << t;
+      undo();
+    }
+  }
+}
+
+// A cut from many tracks with a key filter, so that taken and kept records
+// alternate, with and without the hole deleted: each track and the buffer
+// as cutting one record at a time leaves them.
+TEST_F(CutCopyTest, ACutFromManyTracksLeavesEachAsCuttingRecordByRecordWould) {
+  std::mt19937 rng(19);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  constexpr int kTracks = 12;
+  for (int round = 0; round < 25; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const auto thru = uint32_t(pick(100, 900)), from = uint32_t(pick(0, int(thru)));
+    random_tracks(rng, kTracks, thru);
+    const int low = pick(30, 90), high = pick(low, 90), hole = pick(0, 1);
+    mark_only(1, kTracks);
+    ASSERT_EQ(cut_data(from, thru, low, high, 0, 15, hole), 1);
+    ASSERT_EQ(storetest::check_failures(), std::vector<std::string>{});
+    std::string together[kTracks + 1];
+    for (int t = 1; t <= kTracks; ++t) together[t] = run_of(t);
+    const std::vector<std::string> taken = buffer();
+    undo();
+    std::vector<std::string> by_hand;
+    for (int t = 1; t <= kTracks; ++t) {
+      const store::track_rec& tr = sd.tracks[t];
+      event_rec* p = tr.start_td;
+      while (p != tr.end_td && p->time < from) ++p;
+      while (p != tr.end_td && p->time <= thru) {
+        if ((p->status & 0xF0) == 0x90 && (p->data1 < low || p->data1 > high)) {
+          ++p;
+          continue;
+        }
+        char text[32];
+        std::snprintf(text, sizeof text, "%d:%u:%02X:%d", t, unsigned(p->time - from), p->status,
+                      p->data1);
+        by_hand.push_back(text);
+        store::delete_event(p, t);
+      }
+      if (p == tr.end_td) store::reset_eot(t);
+      if (hole) store::slide_a_track(-int32_t(thru - from + 1), from, UINT32_MAX, t);
+      EXPECT_EQ(run_of(t), together[t]) << "track " << t;
+    }
+    EXPECT_EQ(by_hand, taken);
   }
 }
 

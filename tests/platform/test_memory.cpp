@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/memory.h"
@@ -131,5 +132,34 @@ TEST(Memory, FarAllocationsAreUsable) {
   EXPECT_EQ(far_malloc(0), nullptr);
   far_free(nullptr);
 }
+
+// The event array lives in a reserved block: it reads as zero until
+// written, a discarded stretch reads as zero again while the bytes around
+// it keep what was written, and under AddressSanitizer a write one byte
+// past the block is caught.
+TEST(Memory, ReservedBlocksReadZeroUntilWrittenAndAfterADiscard) {
+  constexpr uint64_t kBytes = uint64_t(3) << 20;
+  auto* p = static_cast<unsigned char*>(far_reserve(kBytes));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p[0] | p[kBytes / 2] | p[kBytes - 1], 0);
+  std::memset(p, 0xA5, kBytes);
+  far_discard(p + 100, kBytes - 200);  // whole pages and the ragged ends around them
+  EXPECT_EQ(p[99], 0xA5);
+  EXPECT_EQ(p[100] | p[5000] | p[kBytes / 2] | p[kBytes - 101], 0);
+  EXPECT_EQ(p[kBytes - 100], 0xA5);
+  far_unreserve(p, kBytes);
+  EXPECT_EQ(far_reserve(0), nullptr);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+TEST(MemoryDeathTest, AWritePastAReservedBlockIsCaught) {
+  EXPECT_DEATH(
+      {
+        auto* p = static_cast<volatile unsigned char*>(far_reserve(uint64_t(1) << 20));
+        p[uint64_t(1) << 20] = 1;
+      },
+      "heap-buffer-overflow");
+}
+#endif
 
 }  // namespace

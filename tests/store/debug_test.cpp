@@ -1,9 +1,12 @@
+#include "store/debug.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <functional>
 #include <string>
 
+#include "store/bufmove.h"
 #include "support/store_fixture.h"
 
 using namespace store;
@@ -102,6 +105,69 @@ TEST_F(DebugTest, HeapCheckWithOtherBlocksAndNone) {
   EXPECT_EQ(messages, std::vector<std::string>{"check Heap not Initalized DEBUG 249"});
   messages.clear();
   ASSERT_EQ(alloc_event_array_records(records_), 1);
+  init_new_seq();
+}
+
+// Inside a command the store's operations leave their checks to the
+// command's end: one report, with the command's place, and none when the
+// command ran its own check last or changed nothing.
+TEST_F(DebugTest, ACommandChecksOnceWhereItEnds) {
+  const std::string fault = "check Struct failed - Number of tracks ";
+  auto slide_both = [] {
+    slide_a_track(10, 0, UINT32_MAX, 1);
+    slide_a_track(10, 0, UINT32_MAX, 2);
+  };
+  struct {
+    const char* what;
+    std::function<void()> command;
+    std::vector<std::string> reported;
+  } cases[] = {
+      {"no command", slide_both, {fault + "BUFMOVE 382", fault + "BUFMOVE 382"}},
+      {"one command",
+       [&] {
+         command_check check("Cut_data", "CUT_COPY", 298);
+         slide_both();
+         EXPECT_TRUE(messages.empty());
+       },
+       {fault + "CUT_COPY 298"}},
+      {"nested",
+       [&] {
+         command_check outer("UNDO", "UNDO", 217);
+         {
+           command_check inner("do_slide", "DO_POP", 9);
+           slide_both();
+         }
+         EXPECT_TRUE(messages.empty());
+       },
+       {fault + "UNDO 217"}},
+      {"its own check last",
+       [&] {
+         command_check check("Cut_data", "CUT_COPY", 298);
+         slide_both();
+         testall("do cut", "DO_POP", 1838);
+       },
+       {fault + "DO_POP 1838"}},
+      {"an operation after its own check",
+       [&] {
+         command_check check("Cut_data", "CUT_COPY", 298);
+         testall("do cut", "DO_POP", 1838);
+         slide_both();
+       },
+       {fault + "DO_POP 1838", fault + "CUT_COPY 298"}},
+      {"nothing changed", [] { command_check check("Cut_data", "CUT_COPY", 298); }, {}},
+  };
+  for (auto& c : cases) {
+    init_new_seq();
+    fill(1, {note(0, 10)});
+    fill(2, {note(0, 10), ctl(20)});
+    expect_sound();
+    ++sd.num_tracks;  // a fault no operation mends
+    messages.clear();
+    c.command();
+    EXPECT_EQ(messages, c.reported) << c.what;
+    messages.clear();
+    --sd.num_tracks;
+  }
   init_new_seq();
 }
 

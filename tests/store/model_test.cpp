@@ -146,6 +146,42 @@ class ModelTest : public StoreTest, public ::testing::WithParamInterface<unsigne
     EXPECT_EQ(delete_matching(t, picked), before - v.size()) << step;
   }
 
+  // insert_events into several tracks at once, against one call per track.
+  void insert_in_some_tracks(Model& m, const std::string& step) {
+    std::vector<std::vector<event_rec>> batches;
+    std::vector<track_insert> inserts;
+    std::vector<size_t> places;
+    for (int tr = 1; tr < kNumTracks; ++tr) {
+      if (!m.has[tr] || pick(0, 2) == 0) continue;
+      batches.emplace_back(size_t(pick(0, 6)));
+      for (auto& r : batches.back()) r = random_record();
+      places.push_back(size_t(pick(0, int(m.recs[tr].size()))));
+      inserts.push_back({sd.tracks[tr].start_td + places.back(), nullptr, 0, tr});
+    }
+    int want = 0;
+    for (size_t k = 0; k < inserts.size() && want == 0; ++k) {
+      inserts[k].records = batches[k].data();
+      inserts[k].count = uint32_t(batches[k].size());
+      for (size_t i = 0; i < batches[k].size() && want == 0; ++i)
+        want = m.insert(places[k] + i, batches[k][i], inserts[k].track);
+    }
+    EXPECT_EQ(insert_in_tracks(inserts.data(), inserts.size()), want) << step;
+  }
+
+  // delete_events in several tracks at once.
+  void delete_in_some_tracks(Model& m) {
+    std::vector<track_delete> deletes;
+    for (int tr = 1; tr < kNumTracks; ++tr) {
+      size_t n = m.recs[tr].size();
+      if (!m.has[tr] || pick(0, 2) == 0) continue;
+      size_t at = size_t(pick(0, int(n)));
+      auto count = uint32_t(pick(0, int(n - at)));
+      deletes.push_back({sd.tracks[tr].start_td + at, count, tr});
+      m.recs[tr].erase(m.recs[tr].begin() + long(at), m.recs[tr].begin() + long(at + count));
+    }
+    delete_in_tracks(deletes.data(), deletes.size());
+  }
+
   void compare(const Model& m, const std::string& step) {
     ASSERT_EQ(messages, m.msgs) << step;
     for (int t = 1; t < kNumTracks; ++t) {
@@ -171,7 +207,7 @@ TEST_P(ModelTest, RandomOperationsMatchTheModel) {
   for (int step = 0; step < 3000; ++step) {
     messages.clear();
     m.msgs.clear();
-    int op = pick(0, 13);
+    int op = pick(0, 15);
     std::string what = "step " + std::to_string(step) + " op " + std::to_string(op);
     int t = data_track(m);
     switch (op) {
@@ -274,6 +310,12 @@ TEST_P(ModelTest, RandomOperationsMatchTheModel) {
       }
       case 13:
         delete_picked(m, t, what);
+        break;
+      case 14:
+        insert_in_some_tracks(m, what);
+        break;
+      case 15:
+        delete_in_some_tracks(m);
         break;
     }
     ASSERT_NO_FATAL_FAILURE(compare(m, what));
