@@ -125,9 +125,10 @@ std::string svg(const std::vector<Shape>& shapes) {
     std::string fill = hex(s.colour);
     switch (s.kind) {
       case Kind::Rect:
-        std::snprintf(buf, sizeof buf,
-                      "  <rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" rx=\"%g\" fill=\"%s\"/>\n",
-                      v[0], v[1], v[2], v[3], v[4], fill.c_str());
+        std::snprintf(
+            buf, sizeof buf,
+            "  <rect x=\"%g\" y=\"%g\" width=\"%g\" height=\"%g\" rx=\"%g\" fill=\"%s\"/>\n", v[0],
+            v[1], v[2], v[3], v[4], fill.c_str());
         break;
       case Kind::Ellipse:
         std::snprintf(buf, sizeof buf,
