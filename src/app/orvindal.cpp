@@ -284,33 +284,6 @@ int select_file(char* path, size_t size) {
   return ui::dir(path, size) == 0 ? 1 : 0;
 }
 
-// The Save as dialog starts from the song's own file: its folder, its name
-// without the extension, and .KMF.
-int ask_save_as(char* path, size_t size) {
-  const std::string current = files::song_file();
-  const size_t slash = current.rfind('/');
-  std::string folder = core::dir_path, name = current;
-  if (slash != std::string::npos) {
-    folder = slash == 0 ? "/" : current.substr(0, slash);
-    name = current.substr(slash + 1);
-  }
-  // The name without its extension; a leading dot is part of the name.
-  const size_t dot = name.rfind('.');
-  if (dot != std::string::npos && dot > 0 && name != "..") name.resize(dot);
-  std::snprintf(ui::save_as_path, sizeof ui::save_as_path, "%s", folder.c_str());
-  std::snprintf(ui::save_as_name, sizeof ui::save_as_name, "%s", name.c_str());
-  ui::save_as_kmf = 1;
-  ui::save_as_mid = 0;
-  toolkit::clear_menus();
-  if (ui::get_from_popup(1000, 450, "Save As", 2, ui::save_as_struct, 5) != 1) return 0;
-  if (!ui::save_as_name[0]) return 0;
-  std::string folder_typed = ui::save_as_path[0] ? ui::save_as_path : ".";
-  for (char& c : folder_typed) c = c == '\\' ? '/' : c;
-  int n = std::snprintf(path, size, "%s/%s%s", folder_typed.c_str(), ui::save_as_name,
-                        ui::save_as_mid == 1 ? ".mid" : ".kmf");
-  return n > 0 && static_cast<size_t>(n) < size ? 1 : 0;
-}
-
 void install_files_report() {
   files::reporter& r = files::report;
   r.msg_smf_open_err = ui::msg_smf_open_err;
@@ -354,6 +327,39 @@ void install_files_report() {
 }
 
 }  // namespace
+
+// The Save as dialog starts from the song's own file: its folder, its name
+// without the extension, and .KMF.
+int ask_save_as(char* path, size_t size) {
+  const std::string current = files::song_file();
+  const size_t slash = current.rfind('/');
+  std::string folder = core::dir_path, name = current;
+  if (slash != std::string::npos) {
+    folder = slash == 0 ? "/" : current.substr(0, slash);
+    name = current.substr(slash + 1);
+  }
+  // The name without its extension; a leading dot is part of the name.
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0 && name != "..") name.resize(dot);
+  std::snprintf(ui::save_as_path, sizeof ui::save_as_path, "%s", folder.c_str());
+  std::snprintf(ui::save_as_name, sizeof ui::save_as_name, "%s", name.c_str());
+  ui::save_as_kmf = 1;
+  ui::save_as_mid = 0;
+  toolkit::clear_menus();
+  if (ui::get_from_popup(1000, 450, "Save As", 2, ui::save_as_struct, 5) != 1) return 0;
+  std::string typed = ui::save_as_name;
+  while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+  if (typed.empty()) return 0;
+  std::string folder_typed = ui::save_as_path[0] ? ui::save_as_path : ".";
+  for (char& c : folder_typed) c = c == '\\' ? '/' : c;
+  // A typed .mid or .kmf, in any case, chooses the type; without one the
+  // chosen type's extension is added.
+  const bool has_type = typed.size() > 4 && (files::has_extension(typed.c_str(), ".mid") ||
+                                             files::has_extension(typed.c_str(), ".kmf"));
+  const char* added = has_type ? "" : ui::save_as_mid == 1 ? ".mid" : ".kmf";
+  int n = std::snprintf(path, size, "%s/%s%s", folder_typed.c_str(), typed.c_str(), added);
+  return n > 0 && static_cast<size_t>(n) < size ? 1 : 0;
+}
 
 void draw_screen() {
   // Step entry belongs to the notation view; elsewhere the tick must drain

@@ -1,5 +1,6 @@
 // Start-up, the main loop and the ways out.
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace app {
@@ -17,5 +18,8 @@ void say_memory_note(const std::string& note);
 
 // One pass of the main loop: takes at most one event and dispatches it.
 void main_loop_step();
+
+// The Save as dialog: 1 with the path its name, folder and type form.
+int ask_save_as(char* path, size_t size);
 
 }  // namespace app

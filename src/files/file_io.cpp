@@ -704,7 +704,7 @@ const char* base_name(const char* path) {
   return b;
 }
 
-// The status area has room for a DOS name; a longer one is cut.
+// The status line shows 20 characters of the name; a longer one is cut.
 void set_current_file(const char* path) {
   const char* name = base_name(path);
   size_t n = strnlen(name, sizeof store::current_file - 1);

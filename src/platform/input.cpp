@@ -143,6 +143,20 @@ bool take_sdl(HostEvent* out) {
                                    : (down ? kRightPressed : kRightReleased);
         return true;
       }
+      case SDL_MOUSEWHEEL: {
+        // Some touchpads report many notches at once; a few are enough.
+        const int flip = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1 : 1;
+        const int wy = std::clamp(e.wheel.y * flip, -8, 8);
+        const int wx = std::clamp(e.wheel.x * flip, -8, 8);
+        if (!wy && !wx) break;
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        *out = mouse_from_sdl(mx, my, t);
+        out->buttons = held;
+        out->wheel_y = static_cast<int8_t>(wy);
+        out->wheel_x = static_cast<int8_t>(wx);
+        return true;
+      }
       default:
         break;
     }

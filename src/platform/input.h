@@ -33,6 +33,8 @@ struct HostEvent {
   uint8_t mouse_bits;  // Mouse: the driver's event bits above
   int16_t x, y;        // pointer position in pixels after the event
   uint32_t time_ms;    // when it happened (monotonic ms; double clicks use it)
+  int8_t wheel_y;      // Mouse: wheel notches, > 0 turned away from the user
+  int8_t wheel_x;      // Mouse: sideways wheel notches, > 0 to the right
 };
 
 // Takes the next input, waiting up to wait_ms for one. Also presents the

@@ -33,7 +33,7 @@ const int16_t time_sig_num_table[sizeof_time_sig_table] = {2, 3, 2, 3,  4,  5,  
 const int16_t time_sig_den_table[sizeof_time_sig_table] = {2, 2, 4, 4, 4, 4, 4,  4,  8, 8,
                                                            8, 8, 8, 8, 8, 8, 16, 16, 16};
 
-char current_file[13] = "NONE";
+char current_file[21] = "NONE";
 int16_t FILE_LOADED = 0;
 int16_t TRACKDATA = 0;
 int16_t current_track = 1;

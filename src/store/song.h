@@ -109,8 +109,8 @@ inline constexpr int sizeof_time_sig_table = 19;
 extern const int16_t time_sig_num_table[sizeof_time_sig_table];
 extern const int16_t time_sig_den_table[sizeof_time_sig_table];
 
-extern char current_file[13];
-extern int16_t FILE_LOADED;  // the song has changed since New
+extern char current_file[21];  // as much of the name as the status line shows
+extern int16_t FILE_LOADED;    // the song has changed since New
 extern int16_t TRACKDATA;
 extern int16_t current_track;
 extern int16_t first_track;

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "platform/bios.h"
 #include "platform/clock.h"
@@ -106,6 +107,33 @@ event base_event() {
   return e;
 }
 
+// The scroll-bar arrow a wheel notch clicks: the first of `codes` whose
+// hot spot is awake and active.
+void queue_arrow(std::initializer_list<uint8_t> codes) {
+  for (uint8_t code : codes) {
+    if (hot_spot_with(kMarkView, code) < 0) continue;
+    event e = base_event();
+    e.code = code;
+    e.scan = kMarkView;
+    e.flags = kEvPress;
+    queue(e);
+    return;
+  }
+}
+
+void queue_wheel(const platform::HostEvent& h) {
+  const bool sideways = (h.shift & (platform::kShiftLeft | platform::kShiftRight)) != 0;
+  for (int n = h.wheel_y; n != 0; n += n > 0 ? -1 : 1) {
+    const bool up = n > 0;
+    if (sideways)
+      queue_arrow({up ? kLeftArrowCode : kRightArrowCode});
+    else
+      queue_arrow({up ? kUpArrowCode : kDownArrowCode, up ? kLeftArrowCode : kRightArrowCode});
+  }
+  for (int n = h.wheel_x; n != 0; n += n > 0 ? -1 : 1)
+    queue_arrow({n > 0 ? kRightArrowCode : kLeftArrowCode});
+}
+
 void convert(const platform::HostEvent& h) {
   switch (h.kind) {
     case platform::HostEventKind::Key: {
@@ -140,6 +168,7 @@ void convert(const platform::HostEvent& h) {
         e.flags = (dbl & 2) ? kEvPress | kEvDouble : kEvPress;
         queue(e);
       }
+      queue_wheel(h);
       break;
     }
   }

@@ -22,6 +22,18 @@ enum : uint8_t {
   kMarkView = 219,
 };
 
+// A turn of the mouse wheel is a click on a scroll bar's arrow (marker
+// kMarkView): these are the codes of the bars' up, down, left and right
+// arrows. The wheel takes the vertical bar, or the horizontal one where
+// there is no vertical bar; a sideways wheel, or the wheel with Shift held,
+// takes the horizontal bar.
+enum : uint8_t {
+  kUpArrowCode = 248,
+  kDownArrowCode = 249,
+  kLeftArrowCode = 240,
+  kRightArrowCode = 241,
+};
+
 struct event {
   uint8_t code;     // character, hot-spot or menu-item code
   uint8_t scan;     // scan code or marker
@@ -110,8 +122,9 @@ void queue_quit_key();  // the window's close button, as Alt-Q
 bool pointer_shown();
 int pointer_x();
 int pointer_y();
-int hot_spot_under(int x, int y);         // newest awake, active spot holding the point; -1
-bool hot_spots_asleep();                  // a sleep is in effect
+int hot_spot_under(int x, int y);                 // newest awake, active spot holding the point; -1
+int hot_spot_with(uint8_t marker, uint8_t code);  // newest awake, active spot of that kind; -1
+bool hot_spots_asleep();                          // a sleep is in effect
 void refresh_hot_spot_highlight();        // after the pointer, its visibility or the stack changed
 void hold_hot_spot_highlight(bool hold);  // no highlight while a pull-down is open
 

@@ -119,6 +119,12 @@ int hot_spot_under(int x, int y) {
   return -1;
 }
 
+int hot_spot_with(uint8_t marker, uint8_t code) {
+  for (int i = spot_count - 1; i >= awake_from(); --i)
+    if ((spots[i].flags & 1) && spots[i].marker == marker && spots[i].code == code) return i;
+  return -1;
+}
+
 bool hot_spots_asleep() {
   return sleep_depth > 0 || lost_sleeps > 0;
 }

@@ -197,11 +197,11 @@ popup_item change_struct[1] = {
     flip(100, 200, "Change to track", change_track_to, track_items, 3),
 };
 
-char save_as_name[9], save_as_path[51];
+char save_as_name[21], save_as_path[51];
 int16_t save_as_kmf = 1, save_as_mid = 0;
 popup_item save_as_struct[5] = {
     label(600, 300, "File Type"),
-    text(50, 250, "Filename", save_as_name, 8, edit_filename_loop_exit),
+    text(50, 250, "Filename", save_as_name, 20, edit_long_name_loop_exit),
     text(50, 150, "Path", save_as_path, 50, edit_path_loop_exit),
     radio(600, 250, ".KMF", &save_as_kmf),
     radio(600, 200, ".MID", &save_as_mid),

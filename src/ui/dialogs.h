@@ -59,7 +59,7 @@ extern char change_track_to[4];
 extern popup_item change_struct[1];
 
 // The save-as dialog.
-extern char save_as_name[9], save_as_path[51];
+extern char save_as_name[21], save_as_path[51];
 extern int16_t save_as_kmf, save_as_mid;
 extern popup_item save_as_struct[5];
 

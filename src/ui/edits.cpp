@@ -33,6 +33,11 @@ int edit_filename_loop_exit(const char* typed) {
   return filename_char(typed[0]) ? 1 : refuse();
 }
 
+int edit_long_name_loop_exit(const char* typed) {
+  const char c = typed[0];
+  return c >= ' ' && c < 0x7F && !std::strchr("/\\*?", c) ? 1 : refuse();
+}
+
 int edit_path_loop_exit(const char* typed) {
   char c = typed[0];
   // The host's separator and dotted directory names besides the DOS forms.

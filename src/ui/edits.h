@@ -13,7 +13,10 @@ struct popup_item;
 // (A time field's check is store::edit_time_loop_exit.)
 int edit_number_loop_exit(const char* typed);    // digits
 int edit_filename_loop_exit(const char* typed);  // a file name without extension
-int edit_path_loop_exit(const char* typed);      // a directory path
+// A Linux file name, its extension typed or not: any printable character
+// but the separators and the wildcards.
+int edit_long_name_loop_exit(const char* typed);
+int edit_path_loop_exit(const char* typed);  // a directory path
 
 // Leaving checks: 1 lets the user leave the field, -1 keeps him in it.
 // A time: rewritten in its standard form (the text holds item->width + 1

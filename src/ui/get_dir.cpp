@@ -27,6 +27,9 @@ constexpr const char* kModule = "GET_DIR";
 constexpr int kFont = kDefaultFont;
 constexpr int kTextWidth = 25;  // characters of a line
 constexpr int kNameColumn = 13;
+constexpr int kSizeColumn = 5 + 6;  // five blanks and the size
+// An entry's whole text: a Linux name of up to 255 bytes, blanks and size.
+constexpr int kEntryTextSize = 256 + kSizeColumn + 2;
 
 // The box, logical.
 constexpr int kLeft = 340, kBottom = 80, kRight = 940, kTop = 880;
@@ -39,6 +42,7 @@ scroll_column dir_bar = {890, 200, 919, 728, 696, {}, false, false};
 int top_index = 0;  // first entry shown
 int line = 0;       // highlighted line, 0..17
 int last_found = -1;
+int name_shift = 0;  // characters of the highlighted name scrolled out at the left
 int spots_before = 0;
 
 int text_width(const char* text) {
@@ -47,26 +51,17 @@ int text_width(const char* text) {
 
 // ---- listing ----
 
-// The text of an entry, at most 25 characters. Names too long for their
-// column are cut and end in "~"; the entry keeps the whole name.
+// The text of an entry, with the whole name: a line shows 25 characters of
+// it, and the highlighted line scrolls a longer name through its column.
 void entry_text(uint8_t kind, const char* name, int64_t size, char* out) {
-  size_t len = std::strlen(name);
   if (kind == kEntryDir) {
-    if (len <= kTextWidth - 2)
-      std::snprintf(out, kTextWidth + 1, "<%s>", name);
-    else
-      std::snprintf(out, kTextWidth + 1, "<%.*s~>", kTextWidth - 3, name);
+    std::snprintf(out, kEntryTextSize, "<%s>", name);
     return;
   }
   if (kind == kEntryDrive) {
-    std::snprintf(out, kTextWidth + 1, "[%s]", std::strcmp(name, "/") == 0 ? "/" : "~");
+    std::snprintf(out, kEntryTextSize, "[%s]", std::strcmp(name, "/") == 0 ? "/" : "~");
     return;
   }
-  char shown[kNameColumn + 1];
-  if (len <= kNameColumn)
-    std::snprintf(shown, sizeof shown, "%s", name);
-  else
-    std::snprintf(shown, sizeof shown, "%.*s~", kNameColumn - 1, name);
   // Six places as the column has; larger files in kilobytes or megabytes.
   char sz[32];  // room for any long, so the compiler sees no cut
   if (size < 0) size = 0;
@@ -76,7 +71,26 @@ void entry_text(uint8_t kind, const char* name, int64_t size, char* out) {
     std::snprintf(sz, sizeof sz, "%5ldK", static_cast<long>(size / 1024));
   else
     std::snprintf(sz, sizeof sz, "%5ldM", static_cast<long>(std::min<int64_t>(size >> 20, 99999)));
-  std::snprintf(out, kTextWidth + 1, "%-13s     %.7s", shown, sz);
+  std::snprintf(out, kEntryTextSize, "%-13s     %.7s", name, sz);
+}
+
+// How far a line's text can scroll: a file's name within its column, any
+// other text within the line.
+int widest_shift(const dir_entry& e) {
+  int len = static_cast<int>(std::strlen(e.text));
+  return std::max(0, len - (e.kind == kEntryFile ? kNameColumn + kSizeColumn : kTextWidth));
+}
+
+// The 25 characters a line shows, `shift` characters into a long name; a
+// file's size stays in its place.
+void line_text(const dir_entry& e, int shift, char* out) {
+  int len = static_cast<int>(std::strlen(e.text));
+  shift = std::clamp(shift, 0, widest_shift(e));
+  if (e.kind == kEntryFile && len > kNameColumn + kSizeColumn)
+    std::snprintf(out, kTextWidth + 1, "%.*s%s", kNameColumn, e.text + shift,
+                  e.text + len - kSizeColumn);
+  else
+    std::snprintf(out, kTextWidth + 1, "%s", e.text + shift);
 }
 
 bool join(const char* dir, const char* name, char* out, size_t size) {
@@ -116,8 +130,10 @@ int count_shown = 0;  // entries of the list the box shows
 
 void print_line(const dir_list* list, int i, bool lit) {
   if (i < 0 || i >= kDirLines || top_index + i >= list->count) return;
+  char shown[kTextWidth + 1];
+  line_text(list->entries[top_index + i], lit ? name_shift : 0, shown);
   core::cg_prts(kListX, kFirstLineY - kLineStep * i, 0, lit ? kHighlight : kBg, kFont, kTextWidth,
-                list->entries[top_index + i].text);
+                shown);
 }
 
 void show_path() {
@@ -146,6 +162,7 @@ int last_page_top(int count) {
 void move_highlight(const dir_list* list, int to) {
   print_line(list, line, false);
   line = to;
+  name_shift = 0;
   print_line(list, line, true);
 }
 
@@ -153,6 +170,7 @@ void move_highlight(const dir_list* list, int to) {
 void show_page(const dir_list* list, int new_top, int selected) {
   top_index = new_top;
   line = selected - new_top;
+  name_shift = 0;
   draw_names_in_box(kListX, kFirstLineY, top_index, list);
   print_line(list, line, true);
 }
@@ -193,7 +211,7 @@ void free_dir(dir_list* list) {
 
 int get_dir(const char* mid_mask, const char* kmf_mask, dir_list* list) {
   free_dir(list);
-  char text[kTextWidth + 1];
+  char text[kEntryTextSize];
   int count = 0;
   size_t bytes = 0;
   walk(mid_mask, kmf_mask, [&](uint8_t kind, const char* name, int64_t size) {
@@ -263,8 +281,11 @@ void draw_main_dir_box(const char* title) {
 void draw_names_in_box(int x, int y, int first, const dir_list* list) {
   hidden_pointer h;
   box(x - 10, y - kLineStep * (kDirLines - 1) - 8, x + 16 * kTextWidth + 10, y + 24, kFill | kBg);
-  for (int i = 0; i < kDirLines && first + i < list->count; ++i)
-    core::cg_prts(x, y - kLineStep * i, 0, kBg, kFont, kTextWidth, list->entries[first + i].text);
+  char shown[kTextWidth + 1];
+  for (int i = 0; i < kDirLines && first + i < list->count; ++i) {
+    line_text(list->entries[first + i], 0, shown);
+    core::cg_prts(x, y - kLineStep * i, 0, kBg, kFont, kTextWidth, shown);
+  }
 }
 
 void disp_dir_scroll_bar() {
@@ -413,6 +434,15 @@ int show_directory_box(int* index, int count, const dir_list* list) {
       case kEnd:
         show_page(list, last_top, count_shown - 1);
         break;
+      case toolkit::kLeft:
+      case toolkit::kRight: {
+        // A name longer than its column scrolls, so the whole of it is seen.
+        int widest = widest_shift(list->entries[selected]);
+        name_shift = std::clamp(name_shift + (key == toolkit::kRight ? 1 : -1), 0, widest);
+        hidden_pointer h;
+        print_line(list, line, true);
+        break;
+      }
       default:
         if (key > ' ' && key < 0x7F) {
           int found = type_ahead(list, key);

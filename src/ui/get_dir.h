@@ -21,7 +21,7 @@ void init_dir_path();
 
 enum : uint8_t { kEntryDir, kEntryFile, kEntryDrive };
 
-// One entry: the text shown (at most 25 characters) and the name it stands
+// One entry: its text (a line shows 25 characters of it) and the name it stands
 // for (a file or directory name, or the drive's directory).
 struct dir_entry {
   const char* text;

@@ -15,14 +15,14 @@ inline constexpr uint16_t scroll_pat = 0xA5A5;
 
 // Hot-spot codes of the bars' parts (marker 219).
 enum : uint8_t {
-  kHLeftArrow = 240,
-  kHRightArrow = 241,
+  kHLeftArrow = toolkit::kLeftArrowCode,    // 240; the wheel presses the arrows
+  kHRightArrow = toolkit::kRightArrowCode,  // 241
   kHRightPage = 242,
   kHLeftPage = 243,
   kHSlider = 246,
   kVSlider = 247,
-  kVUpArrow = 248,
-  kVDownArrow = 249,
+  kVUpArrow = toolkit::kUpArrowCode,      // 248
+  kVDownArrow = toolkit::kDownArrowCode,  // 249
   kVDownPage = 250,
   kVUpPage = 251,
 };

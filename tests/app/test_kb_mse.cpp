@@ -1,6 +1,10 @@
 // The dispatcher: keys, scroll-bar codes, clicks and menu choices reaching
 // the commands, the views and the bottom panel.
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/kb_mse.h"
@@ -9,6 +13,7 @@
 #include "core/screen.h"
 #include "engine/ctimer.h"
 #include "engine/midiplay.h"
+#include "files/file_io.h"
 #include "platform/input.h"
 #include "record/rec_byte.h"
 #include "store/bufmove.h"
@@ -645,6 +650,58 @@ TEST_F(DispatchTest, MenuItemsRunTheirCommands) {
   app::run_menu_command(49);
   app::run_menu_command(-1);
   EXPECT_EQ(beeps(), 0);
+}
+
+// Save As takes a long Linux name; a typed .mid or .kmf (any case) chooses
+// the type, else the chosen type's extension is added.
+TEST_F(DispatchTest, SaveAsTakesALongNameAndATypedExtensionChoosesTheType) {
+  const std::string dir = ::testing::TempDir() + "orv_save_as_" + std::to_string(getpid());
+  ASSERT_EQ(std::system(("rm -rf '" + dir + "' && mkdir '" + dir + "'").c_str()), 0);
+  std::snprintf(core::dir_path, sizeof core::dir_path, "%s", dir.c_str());
+  files::current_path[0] = 0;
+  struct {
+    const char* typed;
+    int16_t mid_chosen;
+    const char* written;
+    const char* magic;
+  } cases[] = {
+      {"Long tune name 1.MID", 0, "Long tune name 1.MID", "MThd"},
+      {"take 2 (slow).kmf", 1, "take 2 (slow).kmf", nullptr},
+      {"no extension", 1, "no extension.mid", "MThd"},
+      {"no extension", 0, "no extension.kmf", nullptr},
+      // Twenty characters at most, as the status line shows them.
+      {"twenty-two characters", 0, "twenty-two character.kmf", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    // Whatever the last save's message boxes were sent is not for this dialog.
+    toolkit::flush_event_q();
+    steps().clear();
+    ui::save_as_name[0] = 0;
+    files::current_path[0] = 0;
+    // Once the dialog is up: the name typed, Tab on to .MID to choose it.
+    then([&c] {
+      for (const char* p = c.typed; *p; ++p) key(static_cast<uint8_t>(*p));
+      if (c.mid_chosen)
+        for (uint16_t k : {kTab, kTab, kTab, kSpace}) key(k);
+      key(kEnter);
+    });
+    char path[512];
+    ASSERT_EQ(app::ask_save_as(path, sizeof path), 1);
+    EXPECT_EQ(std::string(path), dir + "/" + c.written);
+    ASSERT_EQ(files::do_save_as(path), 1);
+    FILE* f = std::fopen(path, "rb");
+    ASSERT_NE(f, nullptr);
+    char head[5] = {};
+    EXPECT_EQ(std::fread(head, 1, 4, f), 4u);
+    std::fclose(f);
+    if (c.magic)
+      EXPECT_STREQ(head, c.magic);
+    else
+      EXPECT_STRNE(head, "MThd");
+    EXPECT_EQ(std::string(store::current_file), std::string(c.written).substr(0, 20));
+  }
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 }  // namespace

@@ -143,6 +143,18 @@ class UiTest : public toolkit_test::FrameTest {
     e.time_ms = now() += gap;
     platform::push_host_event(e);
   }
+  // Wheel notches where the pointer is, > 0 turned away from the user.
+  static void wheel(int notches, uint8_t shift = 0) {
+    platform::HostEvent e{};
+    e.kind = platform::HostEventKind::Mouse;
+    e.buttons = held();
+    e.shift = shift;
+    e.x = static_cast<int16_t>(toolkit::pointer_x());
+    e.y = static_cast<int16_t>(toolkit::pointer_y());
+    e.wheel_y = static_cast<int8_t>(notches);
+    e.time_ms = now() += 1000;
+    platform::push_host_event(e);
+  }
   // A click at a logical point.
   static void click(int lx, int ly, uint8_t shift = 0) {
     int x = toolkit::logical_to_px(lx), y = toolkit::logical_to_py(ly);

@@ -166,6 +166,62 @@ TEST_F(EventTest, DoubleClickOnAHotSpotKeepsItsCode) {
   EXPECT_EQ(got[1].flags, kEvPress | kEvDouble);
 }
 
+// A wheel turn is a press on a scroll bar's arrow, whichever bar has one
+// awake: the vertical bar first, the horizontal bar without it, with Shift
+// held or for a sideways wheel; nothing when no bar listens.
+TEST_F(EventTest, WheelNotchesPressTheScrollBarArrows) {
+  auto arrow = [](uint8_t code, uint8_t flags = 1) {
+    hot_spot s{0, 0, 9, 9, code, kMarkView, 0, flags, {}};
+    return push_hot_spot(&s);
+  };
+  auto wheel = [&](int y, int x = 0, uint8_t shift = 0) {
+    HostEvent e{};
+    e.kind = HostEventKind::Mouse;
+    e.x = 300;  // on no spot: the pointer's place does not matter
+    e.y = 200;
+    e.shift = shift;
+    e.wheel_y = static_cast<int8_t>(y);
+    e.wheel_x = static_cast<int8_t>(x);
+    e.time_ms = now += 1000;
+    platform::push_host_event(e);
+    std::vector<int> codes;
+    for (const event& ev : drain()) {
+      EXPECT_EQ(ev.scan, kMarkView);
+      EXPECT_TRUE(ev.flags & kEvPress);
+      codes.push_back(ev.code);
+    }
+    return codes;
+  };
+  using V = std::vector<int>;
+  EXPECT_EQ(wheel(1), V{});  // no bar at all
+  arrow(kLeftArrowCode);
+  arrow(kRightArrowCode);
+  EXPECT_EQ(wheel(1), V{kLeftArrowCode});  // only the horizontal bar
+  EXPECT_EQ(wheel(-2), V({kRightArrowCode, kRightArrowCode}));
+  arrow(kUpArrowCode);
+  arrow(kDownArrowCode);
+  const int shift = platform::kShiftLeft;
+  struct {
+    int y, x;
+    uint8_t shift;
+    V codes;
+  } cases[] = {
+      {1, 0, 0, {kUpArrowCode}},       {-3, 0, 0, {kDownArrowCode, kDownArrowCode, kDownArrowCode}},
+      {1, 0, shift, {kLeftArrowCode}}, {-1, 0, shift, {kRightArrowCode}},
+      {0, 1, 0, {kRightArrowCode}},    {0, -1, 0, {kLeftArrowCode}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(wheel(c.y, c.x, c.shift), c.codes) << c.y << " " << c.x;
+  // An inactive arrow is passed over, a sleeping bar is deaf.
+  hot_spot_at(hot_spot_with(kMarkView, kUpArrowCode))->flags = 0;
+  EXPECT_EQ(wheel(1), V{kLeftArrowCode});
+  sleep_all_hot_spots();
+  EXPECT_EQ(wheel(1), V{});
+  EXPECT_EQ(wheel(-1, 1, 0), V{});
+  wake_hot_spots();
+  EXPECT_EQ(wheel(-1), V{kDownArrowCode});
+  pop_hot_spots(hot_spot_count());
+}
+
 TEST_F(EventTest, MovesAndReleasesOnlyChangeTheMouseState) {
   move(123, 45);
   mouse(123, 45, platform::kLeftPressed);

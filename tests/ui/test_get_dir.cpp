@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/routines.h"
 #include "platform/dos.h"
 #include "scroll_input.h"
 #include "store/debug.h"
@@ -29,6 +31,8 @@ enum : uint16_t {
   kPgDn = 0x5100,
   kHome = 0x4700,
   kEnd = 0x4F00,
+  kLeft = 0x4B00,
+  kRight = 0x4D00,
 };
 uint16_t ch(char c) {
   return static_cast<uint8_t>(c);
@@ -129,13 +133,14 @@ TEST_F(FileSelectorTest, ListsDirectoriesSongFilesAndDrivesInOrder) {
       "Track.KMF                 10",
       "[/]",
       "[~]",
-      "averyveryver~              5",
+      "averyveryverylongname.mid      5",  // the whole name, widened below
       "b.mid                      0",
       "big.mid                1464K",
   };
   // Texts are 13 + 5 + 6 characters wide.
   for (auto& w : want)
-    if (w[0] != '<' && w[0] != '[') w = w.substr(0, 13) + "     " + w.substr(w.size() - 6);
+    if (w[0] != '<' && w[0] != '[')
+      w = w.substr(0, std::max<size_t>(13, w.find(' '))) + "     " + w.substr(w.size() - 6);
   EXPECT_EQ(texts(), want);
   EXPECT_EQ(store::heap_status() == store::heap_state::corrupted, false);
 }
@@ -283,6 +288,66 @@ TEST_F(FileSelectorTest, MovingThroughDirectoriesAndDrives) {
   EXPECT_EQ(dir(path, sizeof path), 1);
   EXPECT_EQ(std::string(dir_path), "/");
   EXPECT_NE(texts().front(), "<..>");
+}
+
+// A name longer than its column is listed from its start; highlighted, it
+// scrolls with Left and Right, the size staying in place, and choosing it
+// opens the whole name.
+TEST_F(FileSelectorTest, ALongNameScrollsAndIsOpenedWhole) {
+  const std::string name = "a tune with a rather long name.mid";  // 34 characters
+  file(name, 77);
+  at_root();
+  // <..> <home> [/] [~] the tune
+  auto line_shows = [](int line, int bg, const char* text) {
+    std::vector<uint8_t> before(platform::frame(),
+                                platform::frame() + toolkit_test::W * toolkit_test::H);
+    toolkit::mouse_hide_crsr();
+    core::cg_prts(360, 710 - 30 * line, 0, bg, toolkit::kDefaultFont, 25, text);
+    toolkit::mouse_show_crsr();
+    bool same = std::equal(before.begin(), before.end(), platform::frame());
+    std::memcpy(platform::frame(), before.data(), before.size());
+    return same;
+  };
+  const std::string tail = "         77";
+  struct {
+    int rights;  // after End, on the tune
+    std::vector<uint16_t> then;
+    int bg;
+    std::string shown;
+  } cases[] = {
+      {0, {}, 12, "a tune with a" + tail},
+      {2, {}, 12, "tune with a r" + tail},
+      {0, {kLeft}, 12, "a tune with a" + tail},  // no further left than its start
+      {30, {}, 12, "long name.mid" + tail},      // no further right than its end
+      {30, {kLeft}, 12, " long name.mi" + tail},
+      // Off the highlight, the line shows the name's start again.
+      {2, {kUp}, 6, "a tune with a" + tail},
+  };
+  dir_list list;
+  get_dir("*.mid", "*.kmf", &list);
+  sort_it(list.entries, list.count);
+  ASSERT_EQ(list.count, 5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    draw_main_dir_box("Open...");
+    key(kEnd);
+    keys(std::vector<uint16_t>(c.rights, kRight));
+    keys(c.then);
+    key(kEsc);
+    int index = -1;
+    EXPECT_EQ(show_directory_box(&index, list.count, &list), 0);
+    EXPECT_TRUE(line_shows(4, c.bg, c.shown.c_str()));
+    close_main_dir_box();
+  }
+  free_dir(&list);
+  // Chosen, the whole name is handed back and the file opens.
+  keys({kEnd, kRight, kEnter});
+  char path[512];
+  ASSERT_EQ(dir(path, sizeof path), 0);
+  EXPECT_EQ(std::string(path), root_ + "/" + name);
+  FILE* f = std::fopen(path, "rb");
+  EXPECT_NE(f, nullptr);
+  if (f) std::fclose(f);
 }
 
 TEST_F(FileSelectorTest, CancelRestoresTheScreenAndTheHotSpots) {

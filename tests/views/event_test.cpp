@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/kb_mse.h"
+#include "app/orvindal.h"
 #include "core/screen.h"
 #include "edit/undo.h"
 #include "engine/ctimer.h"
@@ -469,6 +470,23 @@ TEST_F(EventView, PagesAndTheScrollBarMoveThroughALongTrack) {
   EXPECT_EQ(event_num, 7);
   EXPECT_EQ(store::now_time, 710u);  // five records, then the long run
   EXPECT_TRUE(cursor_at(kEvData2, 7));
+}
+
+// The list has no vertical bar: the wheel takes the horizontal bar's arrows,
+// which step through the records.
+TEST_F(EventView, TheWheelStepsThroughTheList) {
+  app::view_handler[5] = do_event_view;
+  auto turn = [](int notches) {
+    wheel(notches);
+    for (int i = 0; i < 20; ++i) app::main_loop_step();
+  };
+  turn(-3);
+  EXPECT_EQ(event_num, 4);
+  const event_rec* fourth = event_ptr;
+  turn(1);
+  EXPECT_EQ(event_num, 3);
+  EXPECT_EQ(event_ptr, fourth - 1);
+  EXPECT_EQ(store::now_time, event_ptr->time);
 }
 
 TEST_F(EventView, InsertCopiesAndDeleteRemovesTheSelectedRecord) {

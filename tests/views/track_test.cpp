@@ -6,6 +6,7 @@
 #include "app/orvindal.h"
 #include "engine/sequart.h"
 #include "platform/input.h"
+#include "store/goto.h"
 #include "track_fixture.h"
 
 namespace {
@@ -218,6 +219,29 @@ TEST_F(TrackView, PressesThroughTheMainLoopReachTheSheet) {
   EXPECT_EQ(store::current_track, 2);
   EXPECT_EQ(tc[2].play, 0);
   EXPECT_EQ(mute_fill(2), 4);
+}
+
+TEST_F(TrackView, TheWheelStepsTheCurrentTrackAsTheBarsArrowsDo) {
+  auto turn = [](int notches) {
+    wheel(notches);
+    for (int i = 0; i < 40; ++i) app::main_loop_step();
+  };
+  turn(-1);
+  EXPECT_EQ(store::current_track, 2);
+  turn(-3);
+  EXPECT_EQ(store::current_track, 5);
+  turn(1);
+  EXPECT_EQ(store::current_track, 4);
+  // Past the page's last row the page scrolls, as the down arrow does.
+  turn(-ui::tracks_per_page);
+  EXPECT_EQ(store::current_track, 4 + ui::tracks_per_page);
+  EXPECT_EQ(store::first_track, 4 + 1);
+  // With Shift the wheel takes the horizontal bar: the now time moves.
+  store::now_time = 0;
+  wheel(-1, platform::kShiftLeft);
+  for (int i = 0; i < 10; ++i) app::main_loop_step();
+  EXPECT_EQ(store::current_track, 4 + ui::tracks_per_page);
+  EXPECT_GT(store::now_time, 0u);
 }
 
 TEST_F(TrackView, MuteTogglesTracksWithData) {
