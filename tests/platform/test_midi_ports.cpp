@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -23,9 +24,20 @@ std::string read_all(const std::string& path) {
   return s.str();
 }
 
+// The bytes come in on the cable's own thread.
 struct Keep : platform::MidiSink {
+  void midi_in(uint8_t b) override {
+    std::lock_guard<std::mutex> hold(lock);
+    got += char(b);
+  }
+  std::string seen() {
+    std::lock_guard<std::mutex> hold(lock);
+    return got;
+  }
+
+ private:
+  std::mutex lock;
   std::string got;
-  void midi_in(uint8_t b) override { got += char(b); }
 };
 
 }  // namespace
@@ -78,10 +90,10 @@ TEST(MidiPorts, APairSendsOnOneEndpointAndReceivesFromTheOther) {
   ASSERT_TRUE(pair) << problem;
   for (int x : {0xC0, 5}) pair->send(uint8_t(x));
   ASSERT_TRUE(pair->drain(2000));
-  for (int i = 0; i < 200 && sink.got.size() < 3; ++i)
+  for (int i = 0; i < 200 && sink.seen().size() < 3; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   pair.reset();
-  EXPECT_EQ(sink.got, "\x90\x3c\x40");
+  EXPECT_EQ(sink.seen(), "\x90\x3c\x40");
   EXPECT_NE(read_all(out).find("c0 05"), std::string::npos) << read_all(out);
   EXPECT_EQ(read_all(in_echo), "");
 
