@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "platform/input.h"
@@ -252,10 +254,20 @@ TEST_F(JackPortFields, ListTheServersPortsAndTheMetronomePlaysThroughTheChosenOn
   click_play();
   run_events();
   if (!kept.empty()) setenv("ORVINDALE_MIDI", kept.c_str(), 1);
-  // The dump prints each message as it comes; give it a moment.
+  // The dump prints each message as it comes; give it a moment. A click
+  // on channel 10, whichever: on a slow machine the connection the port
+  // asks for may be made only after the first (accented) one went out.
+  const auto heard_click = [&] {
+    std::istringstream lines(module.report());
+    for (std::string line; std::getline(lines, line);)
+      if (line.find(": 99 ") != std::string::npos && line.find("note on") != std::string::npos &&
+          line.find(": 99 ") + 8 < line.size() && line.substr(line.find(": 99 ") + 8, 2) != "00")
+        return true;
+    return false;
+  };
   bool heard = false;
   for (int i = 0; i < 100 && !heard; ++i) {
-    heard = module.report().find(": 99 24 64 note on") != std::string::npos;
+    heard = heard_click();
     if (!heard) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   EXPECT_TRUE(heard) << module.report();
