@@ -47,6 +47,8 @@ inline void setup(uint32_t records = 4000) {
   files::report.msg_file_write_err = quiet;
   files::report.msg_file_read_err = quiet;
   store::report.msg_out_of_array_err = full;
+  // A changed song may always be replaced: no one is there to answer.
+  store::report.save_changes = [] { return 1; };
   store::report.msg_debug_err = broken;
   store::report.msg_general_err = broken_general;
 }
