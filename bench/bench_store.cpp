@@ -90,6 +90,15 @@ void BM_Merge100kIntoTrack1(benchmark::State& state) {
 }
 BENCHMARK(BM_Merge100kIntoTrack1)->Unit(benchmark::kMillisecond);
 
+// Whether the song differs from the saved one: taken after every load and
+// save, at New, Open and Quit, and by autosave once a minute.
+void BM_SongChanged(benchmark::State& state) {
+  make_song();
+  for (auto _ : state) benchmark::DoNotOptimize(song_changed());
+  state.SetBytesProcessed(int64_t(state.iterations()) * kSongRecords * int64_t(sizeof(event_rec)));
+}
+BENCHMARK(BM_SongChanged)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -247,35 +247,53 @@ void new_seq() {
 
 namespace {
 
-// FNV-1a over 64-bit words, each step folding the high bits back down (a
-// multiply alone never carries them lower, so two flipped top bits would
-// cancel). Every step is one-to-one, so any single changed word changes
-// the digest. A song of millions of events takes a few milliseconds.
+// FNV-1a over 64-bit words in four interleaved lanes (a single chain waits
+// on each multiply: four keep the multiplier busy), each step folding the
+// high bits back down (a multiply alone never carries them lower, so two
+// flipped top bits would cancel). Every step is one-to-one in both the
+// lane and the word, and the lanes are folded together the same way, so
+// any single changed word changes the digest. Ten million events take a
+// few milliseconds.
 class digest {
  public:
   void add(const void* data, size_t size) {
     const auto* p = static_cast<const unsigned char*>(data);
-    for (; size >= 8; p += 8, size -= 8) {
-      uint64_t w;
-      std::memcpy(&w, p, 8);
-      mix(w);
+    // Four named lanes: as an array the compiler turns them into vector
+    // code that has no 64-bit multiply and runs slower than one chain.
+    uint64_t a = h_[0], b = h_[1], c = h_[2], d = h_[3];
+    for (; size >= 32; p += 32, size -= 32) {
+      mix(a, word(p));
+      mix(b, word(p + 8));
+      mix(c, word(p + 16));
+      mix(d, word(p + 24));
     }
+    h_[0] = a, h_[1] = b, h_[2] = c, h_[3] = d;
+    for (; size >= 8; p += 8, size -= 8) mix(h_[0], word(p));
     uint64_t tail = 0;
     std::memcpy(&tail, p, size);
-    mix(tail ^ (uint64_t(size) << 56));
+    mix(h_[0], tail ^ (uint64_t(size) << 56));
   }
   template <typename T>
   void add(const T& value) {
     add(&value, sizeof value);
   }
-  uint64_t value() const { return h_; }
+  uint64_t value() const {
+    uint64_t h = h_[0];
+    for (int i = 1; i < 4; ++i) mix(h, h_[i]);
+    return h;
+  }
 
  private:
-  void mix(uint64_t w) {
-    h_ = (h_ ^ w) * 0x100000001B3ull;
-    h_ ^= h_ >> 29;
+  static uint64_t word(const unsigned char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
   }
-  uint64_t h_ = 0xCBF29CE484222325ull;
+  static void mix(uint64_t& h, uint64_t w) {
+    h = (h ^ w) * 0x100000001B3ull;
+    h ^= h >> 29;
+  }
+  uint64_t h_[4] = {0xCBF29CE484222325ull, 1, 2, 3};
 };
 
 // The song's two halves as last loaded or saved.
