@@ -6,19 +6,6 @@
 set -euo pipefail
 real=$(realpath "$1")
 data=$(realpath "$2")
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $1"
-  [ -f "$work/out.log" ] && cat "$work/out.log"
-  exit 1
-}
-ok() { echo "ok   $*"; }
 source "$(dirname "$(realpath "$0")")/window.sh"
 
 cd "$work"

@@ -17,25 +17,6 @@ prog=$(realpath "$1")
 data=$(realpath "$2")
 reference=$(realpath "$3")
 here=$(dirname "$(realpath "$0")")
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  echo "--- program output"
-  cat "$work/out.log" 2>/dev/null || true
-  if [ -n "${E2E_SHOT_DIR:-}" ]; then
-    mkdir -p "$E2E_SHOT_DIR"
-    cp "$work"/*.png "$E2E_SHOT_DIR/" 2>/dev/null || true
-    echo "pictures left in $E2E_SHOT_DIR"
-  fi
-  exit 1
-}
-ok() { echo "ok   $*"; }
 source "$here/window.sh"
 cd "$work"
 

@@ -15,21 +15,6 @@ set -euo pipefail
 prog=$(realpath "$1")
 data=$(realpath "$2")
 here=$(dirname "$(realpath "$0")")
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  [ -n "${E2E_SHOT_DIR:-}" ] && mkdir -p "$E2E_SHOT_DIR" && cp "$work"/*.png "$E2E_SHOT_DIR/" 2>/dev/null
-  echo "--- program output"
-  cat "$work/out.log" 2>/dev/null || true
-  exit 1
-}
-ok() { echo "ok   $*"; }
 source "$here/window.sh"
 bands() { python3 "$here/print_bands.py" "$@"; }
 cd "$work"

@@ -13,30 +13,9 @@
 set -euo pipefail
 prog=$(realpath "$1")
 data=$(realpath "$2")
-work=$(mktemp -d)
-cleanup() {
-  exec 5>&- 2>/dev/null || true
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*"
-  echo "--- program output"
-  cat "$work/out.log" 2>/dev/null || true
-  echo "--- last lines of the capture"
-  tail -n 20 "$work/cap.txt" 2>/dev/null || true
-  if [ -n "${E2E_SHOT_DIR:-}" ]; then
-    mkdir -p "$E2E_SHOT_DIR"
-    cp "$work"/*.png "$work/cap.txt" "$E2E_SHOT_DIR/" 2>/dev/null || true
-    echo "pictures and capture left in $E2E_SHOT_DIR"
-  fi
-  exit 1
-}
-ok() { echo "ok   $*"; }
 source "$(dirname "$(realpath "$0")")/window.sh"
+e2e_cleanup() { exec 5>&- 2>/dev/null; }
+e2e_show=cap.txt
 
 # ---- the song: two named tracks, a tempo of 240, two measures ----
 cd "$work"

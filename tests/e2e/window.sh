@@ -1,7 +1,13 @@
 # Shared by the end-to-end scripts that drive the real program in a real X
-# window (Xvfb) with xdotool. Source it after setting `work` (a scratch
-# folder, the current directory) and defining nothing of the names below.
+# window (Xvfb) with xdotool. Source it first: it makes the scratch folder
+# `work` and, on exit, stops the program and the X server and removes the
+# folder (a script's own clean-up goes in a function e2e_cleanup).
 #
+#   fail MESSAGE...          says so, shows the program's output (out.log)
+#                            and the last lines of each file named in
+#                            e2e_show, and exits 1; with E2E_SHOT_DIR set
+#                            the pictures and those files are left there
+#   ok MESSAGE...            one passed check
 #   start_x                  an Xvfb server on a free display; sets DISPLAY
 #   start_program ARGS...    the program (ORVINDALE_SCALE=1) in a window;
 #                            sets app and wid; its output goes to out.log
@@ -13,8 +19,35 @@
 #   same REF GEOMETRY        no pixel differs from REF there now
 #   wait_for SECONDS WHAT COMMAND...
 #   quit_program             Alt-Q, OK, and a clean exit
-#
-# Callers define fail (message...) and ok (message...).
+
+work=$(mktemp -d)
+e2e_show=""
+cleanup() {
+  if declare -F e2e_cleanup >/dev/null; then e2e_cleanup || true; fi
+  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
+  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL: $*"
+  echo "--- program output"
+  cat "$work/out.log" 2>/dev/null || true
+  local f
+  for f in $e2e_show; do
+    echo "--- last lines of $f"
+    tail -n 20 "$work/$f" 2>/dev/null || true
+  done
+  if [ -n "${E2E_SHOT_DIR:-}" ]; then
+    mkdir -p "$E2E_SHOT_DIR"
+    cp "$work"/*.png "$E2E_SHOT_DIR/" 2>/dev/null || true
+    for f in $e2e_show; do cp "$work/$f" "$E2E_SHOT_DIR/" 2>/dev/null || true; done
+    echo "pictures left in $E2E_SHOT_DIR"
+  fi
+  exit 1
+}
+ok() { echo "ok   $*"; }
 
 # Polls COMMAND every 0.1 s for up to SECONDS.
 wait_for() {  # seconds, what, command...

@@ -5,19 +5,6 @@
 set -euo pipefail
 prog=$(realpath "$1")
 data=$(realpath "$2")
-work=$(mktemp -d)
-cleanup() {
-  [ -n "${app:-}" ] && kill "$app" 2>/dev/null || true
-  [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $1"
-  [ -f "${2:-$work/out.log}" ] && cat "${2:-$work/out.log}"
-  exit 1
-}
-ok() { echo "ok   $*"; }
 source "$(dirname "$(realpath "$0")")/window.sh"
 
 cp "$data/orviset.dat" "$work/"
@@ -35,7 +22,7 @@ await() {  # what, file, reference, geometry, least
     if [ "$5" -lt 0 ]; then [ "$n" -eq 0 ] && return 0; else [ "$n" -gt "$5" ] && return 0; fi
     sleep 0.2
   done
-  fail "$1 (waited 30 s)" "$work/out.log"
+  fail "$1 (waited 30 s)"
 }
 
 past_title
