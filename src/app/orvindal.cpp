@@ -470,15 +470,7 @@ void run(const char* song) {
   // The sound libraries' own complaints would fill the terminal at every
   // start; what matters reaches the program's messages.
   platform::quiet_midi_libraries();
-  switch (core::read_setup_file()) {
-    case -1:
-      ui::msg_setup_file_err();
-      std::exit(0);
-    case -2:
-      ui::msg_setup_file_err2();
-      std::exit(0);
-  }
-  if (std::string note = core::setup_file_note(); !note.empty()) std::printf("%s\n", note.c_str());
+  ui::read_setup_file_or_exit();
   // A memory setting that cannot be taken as given is told on the terminal
   // now and in the window once the screen is up.
   std::string memory_note = platform::far_memory_note();

@@ -202,15 +202,7 @@ void run() {
   // The sound libraries' own complaints would fill the terminal at every
   // start; what matters reaches the program's messages.
   platform::quiet_midi_libraries();
-  switch (core::read_setup_file()) {
-    case -1:
-      ui::msg_setup_file_err();
-      std::exit(0);
-    case -2:
-      ui::msg_setup_file_err2();
-      std::exit(0);
-  }
-  if (std::string note = core::setup_file_note(); !note.empty()) std::printf("%s\n", note.c_str());
+  ui::read_setup_file_or_exit();
   install_break_handlers();
   if (toolkit::mouse_reset() == 0) {
     ui::msg_nomouse_err();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <span>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "core/routines.h"
+#include "core/setupfile.h"
 #include "interface/intrface.h"
 #include "platform/console.h"
 #include "toolkit/events.h"
@@ -396,6 +398,18 @@ void msg_setup_file_err() {
 void msg_setup_file_err2() {
   std::printf("Error reading orviset.dat\n");
   std::fflush(stdout);
+}
+
+void read_setup_file_or_exit() {
+  switch (core::read_setup_file()) {
+    case -1:
+      msg_setup_file_err();
+      std::exit(0);
+    case -2:
+      msg_setup_file_err2();
+      std::exit(0);
+  }
+  if (std::string note = core::setup_file_note(); !note.empty()) std::printf("%s\n", note.c_str());
 }
 
 namespace {

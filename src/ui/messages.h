@@ -85,6 +85,10 @@ void msg_nomouse_err();
 void msg_video_err();
 void msg_setup_file_err();
 void msg_setup_file_err2();
+// Reads the setup file at start; a missing or unreadable one is told on
+// the terminal and ends the program. A note on what was read (a setting
+// out of range) is printed.
+void read_setup_file_or_exit();
 // The interface report and its question: 1 to go on with no interface
 // (which it then selects), -1 to end, 0 when standard input is no terminal
 // and gave no answer (the program was started from a desktop menu).
