@@ -14,6 +14,7 @@
 #include "store/debug.h"
 #include "store/report.h"
 #include "store/song.h"
+#include "support/store_fixture.h"
 #include "toolkit/events.h"
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"
@@ -69,28 +70,6 @@ std::string run_of(int track) {
   return std::string(reinterpret_cast<const char*>(t.start_td), t.num_events * sizeof(event_rec));
 }
 
-// Runs back to back from data_top in track order, each ending with its end
-// record, next_free right after the last. Empty when sound.
-std::string layout_fault() {
-  event_rec* p = data_top;
-  int with_data = 0;
-  for (int i = 0; i < kNumTracks; ++i) {
-    const track_rec& t = sd.tracks[i];
-    if (!t.start_td) continue;
-    ++with_data;
-    if (t.start_td != p) return "gap before track " + std::to_string(i);
-    if (t.num_events < 1 || t.end_td != t.start_td + (t.num_events - 1))
-      return "end_td of track " + std::to_string(i);
-    if (t.end_td->status != kEndOfTrack) return "no end record on track " + std::to_string(i);
-    for (const event_rec* q = t.start_td; q != t.end_td; ++q)
-      if (q->status == kEndOfTrack) return "end record inside track " + std::to_string(i);
-    p = t.end_td + 1;
-  }
-  if (with_data != sd.num_tracks) return "num_tracks";
-  if (sd.next_free != p) return "next_free";
-  return "";
-}
-
 void push_key(uint16_t k) {
   platform::HostEvent e{};
   e.kind = platform::HostEventKind::Key;
@@ -142,7 +121,7 @@ class UndoTest : public ::testing::Test {
     find_highest_time();
     testall("test", "TEST", 1);
     EXPECT_EQ(messages.size(), before) << (messages.empty() ? "" : messages.back());
-    EXPECT_EQ(layout_fault(), "");
+    EXPECT_EQ(storetest::layout_fault(), "");
   }
 };
 
