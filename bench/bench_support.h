@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "core/screen.h"
@@ -98,7 +99,8 @@ inline void add_note_tracks(uint32_t notes, int tracks, const note_layout& how =
       if (controls && i % how.control_every == 0) {
         const uint32_t n = i / how.control_every;
         const uint32_t bend = n * 64 % 16384;
-        recs.push_back({time, 0, uint8_t(0xE0 | channel), uint8_t(bend & 0x7F), uint8_t(bend >> 7)});
+        recs.push_back(
+            {time, 0, uint8_t(0xE0 | channel), uint8_t(bend & 0x7F), uint8_t(bend >> 7)});
         recs.push_back({time, 0, uint8_t(0xB0 | channel), 1, uint8_t(n % 128)});
       }
       const auto velocity = how.velocity ? how.velocity : uint8_t(40 + (i + uint32_t(t)) % 80);
@@ -130,21 +132,34 @@ inline uint32_t unit_time(int32_t n, uint32_t unit) {
   return uint32_t(n - 1) * unit;
 }
 
+// The time of the running thread, ms: what a redraw cost when other
+// programs share the processor.
+inline double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) * 1e-6;
+}
+
 // The benchmark's loop, `draw(k)` redrawing page k, k going through
 // 0..kPages - 1 and again. A frame's goal holds for every redraw, not for
-// their mean, so the slowest one is kept in the counter "worst_ms".
+// their mean, so the slowest one is kept: "worst_ms" by the clock on the
+// wall, "worst_cpu_ms" in processor time.
 template <class Draw>
 void page_through(benchmark::State& state, Draw draw) {
   using clock = std::chrono::steady_clock;
-  double worst = 0;
+  double worst = 0, worst_cpu = 0;
   int k = 0;
   for (auto _ : state) {
     const auto start = clock::now();
+    const double cpu = thread_cpu_ms();
     draw(k);
-    worst = std::max(worst, std::chrono::duration<double, std::milli>(clock::now() - start).count());
+    worst_cpu = std::max(worst_cpu, thread_cpu_ms() - cpu);
+    worst =
+        std::max(worst, std::chrono::duration<double, std::milli>(clock::now() - start).count());
     k = (k + 1) % kPages;
   }
   state.counters["worst_ms"] = worst;
+  state.counters["worst_cpu_ms"] = worst_cpu;
 }
 
 // A benchmark program's main: the views draw in the headless window unless
