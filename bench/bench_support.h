@@ -72,12 +72,13 @@ struct note_layout {
   uint32_t control_every = 4;
 };
 
-// Pitch-bend and controller records put in with `notes` notes laid out
-// as `how` says over `tracks` tracks.
+// At most the pitch-bend and controller records put in with `notes` notes
+// laid out as `how` says over `tracks` tracks (counted as if every track
+// took the last one's share, the largest).
 inline uint32_t control_records(uint32_t notes, int tracks, const note_layout& how) {
-  const uint32_t per_track = notes / uint32_t(tracks);
+  const uint32_t most = notes - notes / uint32_t(tracks) * uint32_t(tracks - 1);
   return 2 * uint32_t(std::min(how.control_tracks, tracks)) *
-         ((per_track + how.control_every - 1) / how.control_every);
+         ((most + how.control_every - 1) / how.control_every);
 }
 
 // `notes` notes in `tracks` new tracks from track `first` on, as `how` lays
