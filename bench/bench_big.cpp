@@ -14,17 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "edit/cut_copy.h"
 #include "edit/transfrm.h"
 #include "edit/undo.h"
 #include "files/file_io.h"
 #include "files/kmftomid.h"
 #include "store/bufmove.h"
-#include "store/report.h"
 #include "store/song.h"
-#include "toolkit/gfx.h"
-#include "toolkit/menus.h"
-#include "toolkit/text.h"
 
 using namespace store;
 
@@ -46,12 +43,8 @@ bool set_up_once() {
   static int state = 0;
   if (state) return state == 1;
   state = 2;
-  if (toolkit::set_video_mode() == 0) return false;
-  toolkit::logical_int_view(0, 959, 1279, 0);
-  toolkit::init_auto_gfx_menu(1, 0, 3, toolkit::kDefaultFont, 640, 480);
-  toolkit::reset_auto_cs_layout(0);
-  report.undo_clear_all = edit::undo_clear_all;
-  edit::init_undo_pointers();
+  if (!bench::open_screen()) return false;
+  bench::hook_undo();
   std::system(("mkdir -p " + kDir).c_str());
   state = 1;
   return true;
@@ -62,19 +55,8 @@ bool set_up_once() {
 void make_song(int tracks) {
   FILE_LOADED = 0;
   init_new_seq();
-  uint32_t per_track = kNotes / uint32_t(tracks);
-  std::vector<event_rec> recs(per_track);
-  for (int t = 1; t <= tracks; ++t) {
-    uint32_t count = t == tracks ? kNotes - per_track * uint32_t(tracks - 1) : per_track;
-    recs.resize(count);
-    for (uint32_t i = 0; i < count; ++i)
-      recs[i] = event_rec{i * kStep, 25, uint8_t(0x90 | ((t - 1) % 16)), uint8_t(36 + i % 48),
-                          uint8_t(40 + (i + uint32_t(t)) % 80)};
-    create_new_track(t);
-    insert_events(sd.tracks[t].end_td, recs.data(), count, t);
-    selected_tracks[t] = 2;
-  }
-  find_highest_time();
+  bench::add_note_tracks(kNotes, tracks, {.step = kStep});
+  for (int t = 1; t <= tracks; ++t) selected_tracks[t] = 2;
   song_tracks = tracks;
 }
 
@@ -279,9 +261,5 @@ BENCHMARK(BM_StartUpAndNew)->Arg(64)->Arg(2048)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("ORVINDALE_VIDEO", "headless", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run(argc, argv);
 }

@@ -7,18 +7,12 @@
 // undo that puts the song back runs outside the timing.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <vector>
-
+#include "bench_support.h"
 #include "edit/cut_copy.h"
 #include "edit/transfrm.h"
 #include "edit/undo.h"
 #include "store/bufmove.h"
-#include "store/report.h"
 #include "store/song.h"
-#include "toolkit/gfx.h"
-#include "toolkit/menus.h"
-#include "toolkit/text.h"
 
 using namespace store;
 
@@ -32,24 +26,14 @@ constexpr uint32_t kStep = 31;  // just off a sixteenth, so quantizing moves eve
 bool make_song() {
   static bool ready = false;
   if (!ready) {
-    if (toolkit::set_video_mode() == 0) return false;
-    toolkit::logical_int_view(0, 959, 1279, 0);
-    toolkit::init_auto_gfx_menu(1, 0, 3, toolkit::kDefaultFont, 640, 480);
-    toolkit::reset_auto_cs_layout(0);
-    report.undo_clear_all = edit::undo_clear_all;
+    if (!bench::open_screen()) return false;
+    bench::hook_undo();
     if (!alloc_event_array_records(2 * kSongRecords)) return false;
     ready = true;
   }
   init_new_seq();
-  std::vector<event_rec> recs(kPerTrack);
-  for (int t = 1; t <= kTracks; ++t) {
-    for (uint32_t i = 0; i < kPerTrack; ++i)
-      recs[i] = event_rec{i * kStep, 25, uint8_t(0x90 | (t - 1)), uint8_t(36 + i % 48), 90};
-    create_new_track(t);
-    insert_events(sd.tracks[t].end_td, recs.data(), kPerTrack, t);
-    selected_tracks[t] = 2;
-  }
-  find_highest_time();
+  bench::add_note_tracks(kSongRecords, kTracks, {.step = kStep, .velocity = 90});
+  for (int t = 1; t <= kTracks; ++t) selected_tracks[t] = 2;
   return true;
 }
 
@@ -131,9 +115,5 @@ BENCHMARK(BM_SlideFirstHalfPastTheRest)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("ORVINDALE_VIDEO", "headless", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run(argc, argv);
 }

@@ -9,14 +9,11 @@
 #include <random>
 #include <vector>
 
-#include "core/screen.h"
+#include "bench_support.h"
 #include "editors/noteview.h"
 #include "editors/piano.h"
 #include "store/bufmove.h"
 #include "store/song.h"
-#include "toolkit/gfx.h"
-#include "toolkit/menus.h"
-#include "toolkit/text.h"
 
 namespace {
 
@@ -27,14 +24,7 @@ constexpr int kNotes = 200;
 bool make_page() {
   static bool ready = false;
   if (ready) return true;
-  if (toolkit::set_video_mode() == 0) return false;
-  toolkit::logical_int_view(0, 959, 1279, 0);
-  toolkit::init_auto_gfx_menu(1, 0, 3, toolkit::kDefaultFont, 640, 480);
-  toolkit::reset_auto_cs_layout(0);
-  core::dflt_fh = toolkit::kDefaultFont;
-  core::note_fh = toolkit::open_mem_font(&toolkit::font_note20);
-  core::staff_note_fh = toolkit::open_mem_font(&toolkit::font_note603);
-  core::clef_fh = toolkit::open_mem_font(&toolkit::font_clefs);
+  if (!bench::open_screen() || !bench::open_view_fonts()) return false;
   if (!store::alloc_event_array_records(kNotes + 1000)) return false;
   store::init_new_seq();
   store::sd.key_sig = 2;

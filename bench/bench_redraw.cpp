@@ -5,9 +5,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
+#include "bench_support.h"
 #include "toolkit/gfx.h"
 #include "toolkit/menus.h"
 #include "toolkit/text.h"
@@ -42,14 +42,10 @@ struct Scene {
   bool ready = false;
 
   bool setup() {
-    if (set_video_mode() == 0) return false;
-    logical_int_view(0, 959, 1279, 0);
     fonts[0] = kDefaultFont;
     fonts[1] = open_mem_font(&font_rmn1_18);
     fonts[2] = open_mem_font(&font_rmn1_11);
-    if (!fonts[1] || !fonts[2]) return false;
-    init_auto_gfx_menu(1, 0, 3, fonts[1], 640, 480);
-    reset_auto_cs_layout(0);
+    if (!fonts[1] || !fonts[2] || !bench::open_screen(fonts[1])) return false;
     for (int i = 0; i < 300; ++i)
       std::snprintf(lines[i], sizeof lines[i], "Track %3d  Piano %5d ch %2d", i + 1, i * 37,
                     i % 16);
@@ -91,9 +87,5 @@ BENCHMARK(BM_Redraw)->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("ORVINDALE_VIDEO", "headless", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run(argc, argv);
 }

@@ -7,19 +7,14 @@
 // a million notes under nine million records.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <vector>
 
+#include "bench_support.h"
 #include "core/screen.h"
-#include "edit/undo.h"
 #include "editors/noteview.h"
 #include "editors/nvformat.h"
 #include "store/bufmove.h"
-#include "store/report.h"
 #include "store/song.h"
-#include "toolkit/gfx.h"
-#include "toolkit/menus.h"
-#include "toolkit/text.h"
 
 using namespace store;
 
@@ -46,12 +41,8 @@ bool make_song(song_size size = kMillion) {
     return true;
   }
   if (!made) {
-    if (toolkit::set_video_mode() == 0) return false;
-    toolkit::logical_int_view(0, 959, 1279, 0);
-    toolkit::init_auto_gfx_menu(1, 0, 3, toolkit::kDefaultFont, 640, 480);
-    toolkit::reset_auto_cs_layout(0);
-    report.undo_clear_all = edit::undo_clear_all;
-    edit::init_undo_pointers();
+    if (!bench::open_screen()) return false;
+    bench::hook_undo();
   }
   made = 0;
   free_event_array();
@@ -63,14 +54,7 @@ bool make_song(song_size size = kMillion) {
     recs[i] = event_rec{i * 45, uint16_t(20 + i % 50), 0x90, uint8_t(36 + (i * 7) % 48), 90};
   create_new_track(1);
   insert_events(sd.tracks[1].end_td, recs.data(), notes, 1);
-  recs.resize(per_other);
-  for (int t = 2; t < 2 + kOtherTracks; ++t) {
-    for (uint32_t i = 0; i < per_other; ++i)
-      recs[i] = event_rec{i * 50, 25, uint8_t(0x90 | (t - 1)), uint8_t(36 + i % 48), 90};
-    create_new_track(t);
-    insert_events(sd.tracks[t].end_td, recs.data(), per_other, t);
-  }
-  find_highest_time();
+  bench::add_note_tracks(per_other * kOtherTracks, kOtherTracks, {.step = 50, .velocity = 90}, 2);
   current_track = 1;
   selected_tracks[1] = 1;
   editors::draw_note_view();
@@ -126,9 +110,5 @@ BENCHMARK(BM_GuessRestsBig)->Unit(benchmark::kMillisecond)->Iterations(3);
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("ORVINDALE_VIDEO", "headless", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run(argc, argv);
 }

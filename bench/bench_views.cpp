@@ -1,24 +1,27 @@
-// The views over ten million notes in 16 tracks: each iteration redraws
-// the next page of the current track (track 1, 625,000 notes), starting at
-// the song's start, middle or end (the argument: 0, 1, 2) and paging on
-// through eight pages before starting over. Every redraw should stay
-// within a frame (16 ms) anywhere in the song.
+// The nine views over ten million notes in 16 tracks. Each iteration
+// redraws a view at its next page, starting at the song's start, middle or
+// end (the argument: 0, 1, 2) and paging on through eight pages before
+// starting over; the note views, the list and the graphs show the current
+// track (track 1: 625,000 notes, and a pitch bend and a modulation wheel
+// value at every fourth note). Every redraw should stay within a frame
+// (16 ms) anywhere in the song; "worst_ms" and "worst_cpu_ms" are the
+// slowest one's.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <vector>
-
+#include "bench_support.h"
 #include "core/screen.h"
-#include "edit/undo.h"
+#include "editors/control.h"
 #include "editors/noteview.h"
 #include "editors/piano.h"
+#include "engine/sequart.h"
 #include "store/bufmove.h"
-#include "store/report.h"
+#include "store/goto.h"
 #include "store/song.h"
-#include "toolkit/gfx.h"
-#include "toolkit/menus.h"
-#include "toolkit/text.h"
+#include "toolkit/keys.h"
+#include "views/event.h"
+#include "views/measure.h"
+#include "views/slider.h"
+#include "views/track.h"
 
 using namespace store;
 
@@ -26,50 +29,24 @@ namespace {
 
 constexpr uint32_t kNotes = 10'000'000;
 constexpr int kTracks = 16;
-constexpr uint32_t kStep = 31;
-constexpr int kPages = 8;
+// Tracks 1 to 4 hold what the graph views show: 1,250,000 pitch-bend and
+// controller records besides the notes.
+constexpr bench::note_layout kLayout{.control_tracks = 4};
 
 bool make_song() {
   static int state = 0;
   if (state) return state == 1;
   state = 2;
-  if (toolkit::set_video_mode() == 0) return false;
-  toolkit::logical_int_view(0, 959, 1279, 0);
-  toolkit::init_auto_gfx_menu(1, 0, 3, toolkit::kDefaultFont, 640, 480);
-  toolkit::reset_auto_cs_layout(0);
-  core::dflt_fh = toolkit::kDefaultFont;
-  core::keys_fh = toolkit::open_mem_font(&toolkit::font_rmn1_11);
-  core::note_fh = toolkit::open_mem_font(&toolkit::font_note20);
-  core::staff_note_fh = toolkit::open_mem_font(&toolkit::font_note603);
-  core::clef_fh = toolkit::open_mem_font(&toolkit::font_clefs);
-  report.undo_clear_all = edit::undo_clear_all;
-  edit::init_undo_pointers();
-  if (!alloc_event_array_records(kNotes + 100'000)) return false;
+  if (!bench::open_screen() || !bench::open_view_fonts()) return false;
+  bench::hook_undo();
+  const uint32_t records = kNotes + bench::control_records(kNotes, kTracks, kLayout);
+  if (!alloc_event_array_records(records + 100'000)) return false;
   init_new_seq();
-  const uint32_t per_track = kNotes / kTracks;
-  std::vector<event_rec> recs(per_track);
-  for (int t = 1; t <= kTracks; ++t) {
-    for (uint32_t i = 0; i < per_track; ++i)
-      recs[i] = event_rec{i * kStep, 25, uint8_t(0x90 | (t - 1)), uint8_t(36 + i % 48),
-                          uint8_t(40 + (i + uint32_t(t)) % 80)};
-    create_new_track(t);
-    insert_events(sd.tracks[t].end_td, recs.data(), per_track, t);
-  }
-  find_highest_time();
+  bench::add_note_tracks(kNotes, kTracks, kLayout);
   current_track = 1;
   selected_tracks[1] = 1;
   state = 1;
   return true;
-}
-
-// The first beat (from 1) of the page at the start, middle or end of the
-// song, whole measures, with room for kPages pages before the end.
-int32_t first_beat_at(int where, int32_t beats_per_page) {
-  const auto beats = int32_t(sd.highest_time / tpb) + 1;
-  const int32_t span = beats_per_page * kPages;
-  int32_t beat = where == 0 ? 1 : where == 1 ? beats / 2 : std::max(1, beats - span);
-  const int32_t per_measure = int32_t(tpm / tpb);
-  return (beat - 1) / per_measure * per_measure + 1;
 }
 
 void BM_PianoRollPage(benchmark::State& state) {
@@ -77,13 +54,12 @@ void BM_PianoRollPage(benchmark::State& state) {
   editors::pv_zoom_fact = 1;
   editors::draw_piano_view();
   const int32_t page = editors::pv_beats_per_page();
-  const int32_t first = first_beat_at(int(state.range(0)), page);
-  int k = 0;
-  for (auto _ : state) {
-    editors::first_pv_beat = first + page * (k++ % kPages);
+  const int32_t first = bench::first_page_at(int(state.range(0)), tpb, page);
+  bench::page_through(state, [&](int k) {
+    editors::first_pv_beat = first + page * k;
     editors::draw_piano_middle_part(editors::first_pv_beat);
     editors::disp_piano_data(editors::first_pv_beat, editors::pv_page_hint());
-  }
+  });
   state.counters["first_beat"] = first;
 }
 BENCHMARK(BM_PianoRollPage)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
@@ -92,22 +68,94 @@ void BM_NotationPage(benchmark::State& state) {
   if (!make_song()) return state.SkipWithError("no screen or no memory");
   editors::draw_note_view();
   const auto page = int32_t(2 * tpm / tpb);  // two measures a page
-  const int32_t first = first_beat_at(int(state.range(0)), page);
-  int k = 0;
-  for (auto _ : state) {
-    editors::first_nv_beat = first + page * (k++ % kPages);
+  const int32_t first = bench::first_page_at(int(state.range(0)), tpb, page);
+  bench::page_through(state, [&](int k) {
+    editors::first_nv_beat = first + page * k;
     editors::draw_note_view2();
-  }
+  });
   state.counters["first_beat"] = first;
 }
 BENCHMARK(BM_NotationPage)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
+// A new now time, as the Go-to commands, the time keys and the scroll bar
+// bring the view on screen to it: the view drawn again, then the status
+// area's time.
+void redraw_at(uint32_t time, void (*draw)()) {
+  now_time = time;
+  draw();
+  engine::show_now_time();
+}
+
+// A view drawn at the now time, paged on by `per_page` measures.
+void measure_pages(benchmark::State& state, void (*draw)(), int32_t per_page) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  const int32_t first = bench::first_page_at(int(state.range(0)), tpm, per_page);
+  bench::page_through(state,
+                      [&](int k) { redraw_at(bench::unit_time(first + per_page * k, tpm), draw); });
+  state.counters["first_measure"] = first;
+}
+
+// The track sheet and the mixer show where the song stands only in the
+// scroll bar and the status area; their page is the bar's (Ctrl-Right).
+constexpr int32_t kBarPage = 10;
+
+void BM_TrackSheetPage(benchmark::State& state) {
+  measure_pages(state, views::draw_track, kBarPage);
+}
+BENCHMARK(BM_TrackSheetPage)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_MixerPage(benchmark::State& state) {
+  measure_pages(state, views::draw_slider_view, kBarPage);
+}
+BENCHMARK(BM_MixerPage)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_MeasureMapPage(benchmark::State& state) {
+  measure_pages(state, views::draw_measure, views::measures_per_line);
+}
+BENCHMARK(BM_MeasureMapPage)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// The list is entered at the page's time, then paged on by its own twelve
+// lines (PgDn), which moves the now time along.
+void BM_EventListPage(benchmark::State& state) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  const int32_t first = bench::first_page_at(int(state.range(0)), tpm, 1);
+  bench::page_through(state, [&](int k) {
+    if (k == 0) {
+      redraw_at(bench::unit_time(first, tpm), views::draw_event);
+    } else {
+      views::do_event_view(0, 0, core::dflt_fh, toolkit::kPgDn);
+    }
+  });
+  state.counters["first_measure"] = first;
+}
+BENCHMARK(BM_EventListPage)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// The graphs at their starting zoom, four measures a page; "page_records"
+// counts the records the last page was drawn from.
+void graph_pages(benchmark::State& state, void (*draw)()) {
+  measure_pages(state, draw, editors::zt[editors::control_zoom_factor].measures);
+  const store::event_rec *from = editors::first_vel_page_ptr, *to = editors::first_vnote_ptr;
+  state.counters["page_records"] = from && to ? double(to - from) : 0;
+}
+
+void BM_VelocityPage(benchmark::State& state) {
+  graph_pages(state, editors::draw_velocity_view);
+}
+BENCHMARK(BM_VelocityPage)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_PitchBendPage(benchmark::State& state) {
+  graph_pages(state, editors::draw_pitch_bend_view);
+}
+BENCHMARK(BM_PitchBendPage)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+void BM_ControllerPage(benchmark::State& state) {
+  editors::controller_type = 1;  // the modulation wheel
+  graph_pages(state, editors::draw_control_view);
+}
+BENCHMARK(BM_ControllerPage)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  setenv("ORVINDALE_VIDEO", "headless", 0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return bench::run(argc, argv);
 }
