@@ -185,6 +185,11 @@ bool track_in_order(int track);
 // It is the record a walk from start_td finds, in as many steps as halving
 // the run takes when the track lies in time order.
 event_rec* first_at_or_after(int track, uint32_t time);
+// Where a walk for the notes still sounding at `time` may begin: no
+// duration passes 65535 ticks, so every record before it has ended by then.
+inline event_rec* first_reaching(int track, uint32_t time) {
+  return first_at_or_after(track, time > UINT16_MAX ? time - UINT16_MAX : 0);
+}
 void put_active_tracks();
 int get_active_tracks();
 void find_highest_time();
