@@ -396,9 +396,7 @@ event_rec* begin_page(int32_t first_measure, const event_rec* hint, store::track
     first_vel_page_ptr = first_vnote_ptr = nullptr;
     return nullptr;
   }
-  const uint32_t start = page_start(first_measure);
-  event_rec* p = t->start_td;
-  while (p != t->end_td && p->time < start) ++p;
+  event_rec* p = store::first_at_or_after(store::current_track, page_start(first_measure));
   first_vel_page_ptr = p;
   *track = t;
   return p;

@@ -374,7 +374,9 @@ void disp_note_data(int32_t first_beat, const event_rec* page_hint) {
   const uint32_t page_start = uint32_t(first_beat - 1) * uint32_t(tpb());
   store::track_rec* t = current();
   if (page_hint && t && t->start_td) {
-    event_rec* p = t->start_td;
+    // A record before the first that may still sound at the page's start
+    // neither sounds into the page nor rounds onto it.
+    event_rec* p = store::first_reaching(store::current_track, page_start);
     for (; p != t->end_td; ++p) {
       if (!is_shown_note(*p) && !is_rest_record(*p)) continue;
       const uint32_t rt = round_start_time(p->time);

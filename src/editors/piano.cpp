@@ -478,7 +478,7 @@ void disp_piano_data(int32_t first_beat, const store::event_rec* page_hint) {
   }
   store::track_rec& t = sd.tracks[track];
   const uint32_t page_start = uint32_t(first_beat - 1) * ticks_per_beat();
-  event_rec* p = t.start_td;
+  event_rec* p = store::first_reaching(track, page_start);
   for (; p != t.end_td && p->time < page_start; ++p) {
     if (in_window(p->data1) && uint64_t(p->time) + p->duration > page_start)
       lon[p->data1] = {p->time, p->duration};

@@ -17,6 +17,13 @@ constexpr const char* kModule = "BUFMOVE";
 constexpr event_rec kEndRecord{0, 0, kEndOfTrack, 0xFF, 0xFF};
 constexpr event_rec kEmptySlot{kEmptySlotTime, 0, 0xFF, 0xFF, 0xFF};
 
+// Every change to the array is made with the tick held off, and tells
+// whatever was learnt from the records before that it no longer holds.
+struct array_change {
+  platform::InterruptsOff off;
+  array_change() { records_changed(); }
+};
+
 bool valid_track(int track) {
   return track >= 0 && track < kNumTracks;
 }
@@ -126,7 +133,7 @@ int insert_block(event_rec* at, const event_rec* records, uint32_t count, int tr
   track_rec& t = sd.tracks[track];
   uint32_t fit = std::min(count, room_left());
   {
-    platform::InterruptsOff off;
+    array_change changing;
     uint32_t end = t.end_td->time;
     for (uint32_t i = 0; i < fit + (fit < count ? 1 : 0); ++i) end = raised_end(end, records[i]);
     t.end_td->time = end;
@@ -145,6 +152,7 @@ int insert_block(event_rec* at, const event_rec* records, uint32_t count, int tr
 }  // namespace
 
 int big_memmove(void* dst, const void* src, size_t bytes) {
+  records_changed();
   std::memmove(dst, src, bytes);
   return 0;
 }
@@ -201,7 +209,7 @@ int insert_in_tracks(const track_insert* inserts, size_t n) {
     full = part < in.count;
   }
   {
-    platform::InterruptsOff off;
+    array_change changing;
     // From the top down, each stretch between two places moves up by what
     // goes in at or below it, onto a stretch that has already moved; the
     // records then fill the gap the move left.
@@ -275,7 +283,7 @@ int merge_events(const event_rec* records, uint32_t count, int track) {
   std::stable_sort(sorted.get(), sorted.get() + fit,
                    [](const event_rec& a, const event_rec& b) { return a.time < b.time; });
   {
-    platform::InterruptsOff off;
+    array_change changing;
     uint32_t end = t.end_td->time;
     for (uint32_t i = 0; i < fit + (fit < count ? 1 : 0); ++i) end = raised_end(end, records[i]);
     t.end_td->time = end;
@@ -312,7 +320,7 @@ void delete_events(event_rec* at, uint32_t count, int track) {
     report.msg_general_err(kModule, __LINE__);
     return;
   }
-  platform::InterruptsOff off;
+  array_change changing;
   close_room(at, count, track);
 }
 
@@ -330,7 +338,7 @@ void delete_in_tracks(const track_delete* deletes, size_t n) {
     change[i] = -ptrdiff_t(d.count);
   }
   if (n == 0) return;
-  platform::InterruptsOff off;
+  array_change changing;
   // From the bottom up, each stretch between two holes moves down by what
   // went out at or below it.
   event_rec* w = deletes[0].at;
@@ -353,7 +361,7 @@ uint32_t delete_matching(int track, bool (*match)(const event_rec&)) {
   }
   track_rec& t = sd.tracks[track];
   if (!t.start_td) return 0;
-  platform::InterruptsOff off;
+  array_change changing;
   // The records that stay slide down over those that go, in order; then
   // the hole left before the end record closes like a single deletion's.
   event_rec* w = t.start_td;
@@ -382,7 +390,7 @@ int create_new_track(int track) {
   while (higher < kNumTracks && !sd.tracks[higher].start_td) ++higher;
   ++sd.num_tracks;
   {
-    platform::InterruptsOff off;
+    array_change changing;
     event_rec* at;
     if (higher == kNumTracks) {
       at = sd.next_free++;
@@ -431,7 +439,7 @@ void delete_track(int track) {
   tc[track].bank = 128;
 
   {
-    platform::InterruptsOff off;
+    array_change changing;
     close_room(t.start_td, t.num_events, track);
     t.start_td = t.end_td = nullptr;
   }
@@ -476,7 +484,7 @@ void copy_track(int from, int to) {
   uint32_t count = src.num_events - 1;
   uint32_t fit = std::min(count, room_left());
   {
-    platform::InterruptsOff off;
+    array_change changing;
     event_rec* at = dst.end_td;
     open_room(at, fit, to);  // moves the source too when it lies above
     dst.num_events += fit;
@@ -556,7 +564,7 @@ void slide_a_track(int32_t delta, uint32_t from, uint32_t thru, int track) {
     return;
   }
   {
-    platform::InterruptsOff off;
+    array_change changing;
     for (event_rec* p = first; p != last; ++p) p->time = uint32_t(int64_t(p->time) + delta);
     if (moves_end) t.end_td->time = uint32_t(int64_t(t.end_td->time) + delta);
   }
@@ -577,7 +585,7 @@ void delete_block_in_track(uint32_t from, uint32_t thru, int track) {
   event_rec* last = first;
   while (last != t.end_td && last->time <= thru) ++last;
   {
-    platform::InterruptsOff off;
+    array_change changing;
     close_room(first, uint32_t(last - first), track);
   }
   reset_eot(track);
@@ -591,7 +599,7 @@ void reset_eot(int track) {
   uint64_t end = 0;
   for (const event_rec* p = t.start_td; p != t.end_td; ++p)
     end = std::max(end, uint64_t(p->time) + p->duration);
-  platform::InterruptsOff off;
+  array_change changing;
   t.end_td->time = uint32_t(std::min<uint64_t>(end, UINT32_MAX));
 }
 

@@ -141,6 +141,8 @@ int check_heap(const char* /*name*/, const char* /*source*/, int /*line*/) {
 }
 
 int debug_check_song_struct(const char* /*name*/, const char* source, int line) {
+  // Whatever wrote records before a check, the next look at them is fresh.
+  records_changed();
   int failed = 0;
   int with_data = 0;
   for (const track_rec& t : sd.tracks)

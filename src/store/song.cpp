@@ -47,6 +47,8 @@ std::atomic<int16_t> tracks_left{0};
 event_rec td;
 event_rec* eventp = nullptr;
 
+uint32_t records_serial = 0;
+
 uint32_t array_records_for(uint64_t free_bytes) {
   // Half the free memory, in 32-bit arithmetic; a budget past 8 GiB is
   // taken as the most that arithmetic can count.
@@ -150,6 +152,7 @@ void clear_tracks() {
     data_high = first_step;
   }
   for (track_rec& t : sd.tracks) t.start_td = nullptr;
+  records_changed();
   std::memset(selected_tracks, 0, sizeof selected_tracks);
 }
 
@@ -207,6 +210,7 @@ int get_active_tracks() {
 }
 
 void find_highest_time() {
+  records_changed();
   uint32_t highest = 0;
   for (track_rec& t : sd.tracks) {
     if (t.active != 1 || t.num_events == 0 || !t.start_td) continue;
@@ -384,6 +388,50 @@ void track_to_row(const track_rec& t, track_row& row) {
   row.channel = t.channel;
   row.bank = t.bank;
   row.patch = t.patch;
+}
+
+namespace {
+
+// What a look at a track's run found, and for which run and serial.
+struct order_seen {
+  uint32_t serial;
+  const event_rec* start;
+  const event_rec* end;
+  bool known;
+  bool in_order;
+};
+order_seen order_cache[kNumTracks];
+
+const track_rec* track_with_data(int track) {
+  if (track < 0 || track >= kNumTracks || !sd.tracks[track].start_td) return nullptr;
+  return &sd.tracks[track];
+}
+
+bool earlier(const event_rec& a, const event_rec& b) {
+  return a.time < b.time;
+}
+
+}  // namespace
+
+bool track_in_order(int track) {
+  const track_rec* t = track_with_data(track);
+  if (!t) return false;
+  order_seen& seen = order_cache[track];
+  if (!seen.known || seen.serial != records_serial || seen.start != t->start_td ||
+      seen.end != t->end_td)
+    seen = {records_serial, t->start_td, t->end_td, true,
+            std::is_sorted(t->start_td, t->end_td, earlier)};
+  return seen.in_order;
+}
+
+event_rec* first_at_or_after(int track, uint32_t time) {
+  const track_rec* t = track_with_data(track);
+  if (!t) return nullptr;
+  auto before = [time](const event_rec& r) { return r.time < time; };
+  if (track_in_order(track)) return std::partition_point(t->start_td, t->end_td, before);
+  event_rec* p = t->start_td;
+  while (p != t->end_td && before(*p)) ++p;
+  return p;
 }
 
 }  // namespace store

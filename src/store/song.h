@@ -166,6 +166,30 @@ void raise_high_water(event_rec* end);
 inline void extend_high_water(event_rec* end) {
   if (end > data_high) raise_high_water(end);
 }
+// Moves on with every change to the records' times or places: each change
+// the store makes to the array, clear_tracks, find_highest_time and the
+// consistency check. Code that writes record times itself (a reader, an
+// in-place transform, undo) runs one of those before the views draw again,
+// so what track_in_order learnt from a look at a track holds until then.
+extern uint32_t records_serial;
+inline void records_changed() {
+  ++records_serial;
+}
+// Whether the records of `track` before its end record lie in time order.
+// Every edit leaves a track so; a file read as it lies can hold a track
+// out of order. One look at the whole run answers until records_changed.
+// False for a track without data.
+bool track_in_order(int track);
+// The first record of `track` whose time is not before `time`, or its end
+// record; null when the track holds no data or the number is out of range.
+// It is the record a walk from start_td finds, in as many steps as halving
+// the run takes when the track lies in time order.
+event_rec* first_at_or_after(int track, uint32_t time);
+// Where a walk for the notes still sounding at `time` may begin: no
+// duration passes 65535 ticks, so every record before it has ended by then.
+inline event_rec* first_reaching(int track, uint32_t time) {
+  return first_at_or_after(track, time > UINT16_MAX ? time - UINT16_MAX : 0);
+}
 void put_active_tracks();
 int get_active_tracks();
 void find_highest_time();

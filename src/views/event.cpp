@@ -117,8 +117,12 @@ event_rec* prev_shown(event_rec* p) {
 
 // The first shown record at or after the now time, or the end record.
 event_rec* at_now() {
-  event_rec* p = cur().start_td;
   event_rec* end = cur().end_td;
+  // In time order every record from the first at the now time on is at
+  // or after it; out of order a later one may lie before it.
+  event_rec* p = store::track_in_order(current())
+                     ? store::first_at_or_after(current(), store::now_time)
+                     : cur().start_td;
   while (p < end && (p->time < store::now_time || hidden(p))) ++p;
   return p;
 }

@@ -215,11 +215,21 @@ void draw_single_measure_track(int track, int y) {
   bool data[measures_per_line] = {};
   int64_t end_measure = 0;  // none: every cell empty
   if (t.start_td) {
-    // Records need not lie in time order, so every one is looked at.
-    for (const store::event_rec* p = t.start_td; p <= t.end_td; ++p) {
-      int64_t col = int64_t(p->time / m) + 1 - first;
+    auto mark = [&](const store::event_rec& r) {
+      const int64_t col = int64_t(r.time / m) + 1 - first;
       if (col >= 0 && col < measures_per_line) data[col] = true;
-    }
+    };
+    // In time order only the records of the shown measures need a look;
+    // out of order every one is looked at.
+    const bool in_order = store::track_in_order(track);
+    const uint64_t shown_from = uint64_t(std::max<int64_t>(first - 1, 0)) * m;
+    const uint64_t shown_to = shown_from + uint64_t(measures_per_line) * m;
+    const store::event_rec* p = t.start_td;
+    if (in_order)
+      p = shown_from > UINT32_MAX ? t.end_td
+                                  : store::first_at_or_after(track, uint32_t(shown_from));
+    for (; p != t.end_td && (!in_order || p->time < shown_to); ++p) mark(*p);
+    mark(*t.end_td);
     end_measure = int64_t(t.end_td->time / m) + 1;
   }
   const bool marked = store::selected_tracks[track] != 0;

@@ -82,6 +82,30 @@ TEST_F(PianoTest, ANoteFromBeforeThePageIsAnOutlineFromTheGridsLeftEdge) {
   EXPECT_EQ(at(260, row(62) + 11), 15);
 }
 
+// A note lasts at most 65535 ticks, so the notes sounding into a page
+// start no further back than that: the longest one started 65534 ticks
+// before the page still shows its last tick; one started a tick earlier
+// has ended.
+TEST_F(PianoTest, TheLongestNotesReachIntoThePageToTheTick) {
+  constexpr uint32_t kPage = 120'000;  // beat 1001
+  fill(3, {{kPage - 70'000, 0xFFFF, 0x90, 63, 100},
+           {kPage - 65'535, 0xFFFF, 0x90, 62, 100},
+           {kPage - 65'534, 0xFFFF, 0x90, 61, 100},
+           {kPage - 65'534, 0xFFFF, 0x90, 60, 100},
+           {kPage, 120, 0x90, 64, 100}});
+  store::current_track = 3;
+  store::now_time = kPage;
+  draw_piano_view();
+  ASSERT_EQ(first_pv_beat, 1001);
+  EXPECT_EQ(lon[60].time, kPage - 65'534);
+  EXPECT_EQ(lon[61].time, kPage - 65'534);
+  EXPECT_EQ(lon[62].time, 0xFFFFFFFFu);
+  EXPECT_EQ(lon[63].time, 0xFFFFFFFFu);
+  EXPECT_EQ(first_pv_page_ptr, store::sd.tracks[3].start_td + 4);
+  EXPECT_EQ(at(76, row(61) + 11), kPvNoteColour);
+  EXPECT_EQ(at(76, row(62) + 11), 15);
+}
+
 TEST_F(PianoTest, ToolsSetTheLengthOfNewNotes) {
   struct {
     std::vector<int> icons;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "store/goto.h"
@@ -214,6 +216,88 @@ TEST_F(SongTest, HighestTimeIsTheLatestEndAndSkipsInactiveTracks) {
   EXPECT_EQ(sd.tracks[3].num_events, 1u);
   EXPECT_EQ(sd.tracks[3].highest_time, 0u);
   expect_sound();
+}
+
+// The record a walk from the start of the run finds: what the views did
+// before the search by halves, and what it must still find.
+event_rec* walked_to(int track, uint32_t time) {
+  const track_rec& t = sd.tracks[track];
+  event_rec* p = t.start_td;
+  while (p != t.end_td && p->time < time) ++p;
+  return p;
+}
+
+TEST_F(SongTest, FirstAtOrAfterFindsWhatTheWalkFinds) {
+  struct shape {
+    const char* name;
+    std::vector<uint32_t> times;
+    bool in_order;
+  };
+  const shape shapes[] = {
+      {"end record only", {}, true},
+      {"one record", {50}, true},
+      {"in order with equal times", {0, 0, 10, 10, 10, 20, 35, 35}, true},
+      {"all at one time", {7, 7, 7, 7}, true},
+      {"the first record late", {40, 10, 20, 30}, false},
+      {"one pair swapped", {0, 10, 30, 20, 40}, false},
+      {"descending", {30, 20, 10, 0}, false},
+  };
+  const uint32_t probes[] = {0, 1, 7, 10, 11, 20, 25, 35, 36, 40, 41, 1000, UINT32_MAX};
+  for (const shape& s : shapes) {
+    SCOPED_TRACE(s.name);
+    init_new_seq();
+    std::vector<event_rec> recs;
+    for (uint32_t t : s.times) recs.push_back(note(t, 5, uint8_t(60 + recs.size())));
+    fill(2, recs);
+    EXPECT_EQ(track_in_order(2), s.in_order);
+    for (uint32_t time : probes) {
+      SCOPED_TRACE(time);
+      EXPECT_EQ(first_at_or_after(2, time), walked_to(2, time));
+    }
+  }
+  EXPECT_EQ(first_at_or_after(5, 0), nullptr);  // no data
+  EXPECT_EQ(first_at_or_after(-1, 0), nullptr);
+  EXPECT_EQ(first_at_or_after(kNumTracks, 0), nullptr);
+  EXPECT_FALSE(track_in_order(5));
+}
+
+// Long runs, in order or with a few records out of place, against the walk
+// at random times; and the answer follows the records when they change
+// after a search, through the store or written in place.
+TEST_F(SongTest, FirstAtOrAfterFollowsChangedRecords) {
+  std::mt19937 rng(18);
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    init_new_seq();
+    const auto n = uint32_t(rng() % 300);
+    std::vector<event_rec> recs;
+    uint32_t time = rng() % 3;
+    for (uint32_t i = 0; i < n; ++i) {
+      time += rng() % 4;  // many equal times
+      recs.push_back(note(time, 1));
+    }
+    const int swaps = round % 3;  // none, one or two records out of place
+    for (int k = 0; k < swaps && n > 1; ++k) std::swap(recs[rng() % n], recs[rng() % n]);
+    fill(1, recs);
+    for (int q = 0; q < 50; ++q) {
+      const uint32_t at = rng() % (time + 5);
+      ASSERT_EQ(first_at_or_after(1, at), walked_to(1, at)) << "at " << at;
+    }
+    if (n < 3) continue;
+    // A record written back in place, as a transform does, then the
+    // check that ends every command.
+    track_rec& t = sd.tracks[1];
+    uint32_t moved = 0;
+    for (const event_rec& r : records_of(1)) moved = std::max(moved, r.time + 1);
+    t.start_td[n / 2].time = moved;
+    testall("test", "TEST", 1);
+    EXPECT_FALSE(track_in_order(1));
+    ASSERT_EQ(first_at_or_after(1, moved), t.start_td + n / 2);
+    // A late record put in at the start by the store.
+    const event_rec late = note(moved + 1, 1);
+    ASSERT_EQ(insert_event(t.start_td, &late, 1), 0);
+    ASSERT_EQ(first_at_or_after(1, late.time), t.start_td);
+  }
 }
 
 }  // namespace
