@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "core/routines.h"
 #include "core/screen.h"
@@ -97,24 +98,63 @@ int level_of(int value, int controller) {
   return gv_y0 + gv_step * value;
 }
 
-// The value of the last record of the kind before `time`.
-int value_before(uint32_t time, int controller) {
-  int v = controller == kPitchBend ? 8192 : 0;
-  store::track_rec* t = current();
-  if (!t || !t->start_td) return v;
-  for (const event_rec* p = t->start_td; p != t->end_td && p->time < time; ++p)
-    if (is_kind(*p, controller)) v = value_of(*p, controller);
-  return v;
+// The pitch bend and controller values in force before a record of the
+// current track: those of the last such records before it. A page far
+// into a long track would read the whole track before it at every redraw,
+// so the values are kept every kCheckpointRecords records, made again by
+// the first look after any change to the records.
+struct start_values {
+  int32_t pitch_bend = 8192;
+  uint8_t control[128] = {};
+  void take(const event_rec& r) {
+    if ((r.status & 0xF0) == 0xE0)
+      pitch_bend = convert_pitch_bend_value(r);
+    else if ((r.status & 0xF0) == 0xB0 && r.data1 < 128)
+      control[r.data1] = r.data2;
+  }
+};
+constexpr uint32_t kCheckpointRecords = 4096;
+struct checkpoints {
+  int track = -1;
+  uint32_t serial = 0;
+  const event_rec* start = nullptr;
+  uint32_t count = 0;
+  std::vector<start_values> at;  // before record k * kCheckpointRecords
+} kept;
+
+const start_values& checkpoint(const store::track_rec& t, uint32_t index) {
+  if (kept.track != store::current_track || kept.serial != store::records_serial ||
+      kept.start != t.start_td || kept.count != t.num_events) {
+    kept.at.clear();
+    start_values v;
+    for (uint32_t i = 0; i < t.num_events; ++i) {
+      if (i % kCheckpointRecords == 0) kept.at.push_back(v);
+      v.take(t.start_td[i]);
+    }
+    kept.track = store::current_track;
+    kept.serial = store::records_serial;
+    kept.start = t.start_td;
+    kept.count = t.num_events;
+  }
+  return kept.at[index / kCheckpointRecords];
 }
 
 void find_start_values() {
-  const uint32_t start = page_start(first_vel_measure);
-  first_pb_val = value_before(start, kPitchBend);
-  for (int c = 0; c < 128; ++c) first_control_val[c] = 0;
-  store::track_rec* t = current();
-  if (!t || !t->start_td) return;
-  for (const event_rec* p = t->start_td; p != t->end_td && p->time < start; ++p)
-    if ((p->status & 0xF0) == 0xB0 && p->data1 < 128) first_control_val[p->data1] = p->data2;
+  start_values v;
+  if (store::track_rec* t = current(); t && t->start_td) {
+    // The records before the first one at or after the page's start.
+    const uint32_t stop =
+        uint32_t(store::first_at_or_after(store::current_track, page_start(first_vel_measure)) -
+                 t->start_td);
+    uint32_t i = 0;
+    if (stop >= 2 * kCheckpointRecords) {
+      i = stop / kCheckpointRecords * kCheckpointRecords;
+      v = checkpoint(*t, i);
+    }
+    for (; i < stop; ++i) v.take(t->start_td[i]);
+  }
+  first_pb_val = v.pitch_bend;
+  for (int c = 0; c < 128; ++c) first_control_val[c] = v.control[c];
 }
 
 int view_controller() {

@@ -95,7 +95,8 @@ void delete_range(uint32_t t1, uint32_t t2, int controller) {
   const int track = store::current_track;
   store::track_rec& t = sd.tracks[track];
   if (!t.start_td) return;
-  event_rec* p = t.start_td;
+  // Every record before the first at t1 is earlier than t1.
+  event_rec* p = store::first_at_or_after(track, t1);
   while (t.start_td && p != t.end_td && p->time <= t2) {
     if (p->time >= t1 && is_kind(*p, controller)) {
       store::delete_event(p, track);
@@ -121,7 +122,9 @@ void strip_delete(int x) {
 void set_velocities(uint32_t t1, uint32_t t2, float slope, float intercept) {
   store::track_rec* t = current();
   if (!t->start_td) return;
-  for (event_rec* p = t->start_td; p != t->end_td && p->time <= t2; ++p) {
+  // Every record before the first at t1 is earlier than t1.
+  for (event_rec* p = store::first_at_or_after(store::current_track, t1);
+       p != t->end_td && p->time <= t2; ++p) {
     if (p->time < t1 || (p->status & 0xF0) != 0x90) continue;
     const int y = int(float(ticks_to_grid(p->time)) * slope + intercept);
     p->data2 = uint8_t(std::clamp((y - gv_y0) / gv_step, 1, 127));

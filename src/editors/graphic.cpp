@@ -106,9 +106,7 @@ bool save_undo(const char* name) {
 }
 
 event_rec* insert_point(store::track_rec& t, uint32_t time) {
-  event_rec* p = t.start_td;
-  while (p != t.end_td && p->time < time) ++p;
-  return p;
+  return store::first_at_or_after(int(&t - sd.tracks), time);
 }
 
 bool insert_record(const event_rec& r) {

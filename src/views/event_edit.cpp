@@ -295,6 +295,7 @@ void number_cell(int col, int line, int x, int y, int action, int f) {
     // as the new kind has them.
     event_rec* p = evt[line - 1].ptr;
     p->status = uint8_t(0x80 + 16 * stepped + ((ev_edit.channel - 1) & 0x0F));
+    store::records_changed();
     draw_event_line(line, p);
     ev_edit = es[line - 1];
     clamp_cursor(p);

@@ -5,6 +5,7 @@
 #include "editors/control.h"
 
 #include <cstdio>
+#include <random>
 #include <vector>
 
 #include "app/kb_mse.h"
@@ -227,6 +228,74 @@ TEST_F(ControlTest, PitchBendViewCentresAt8192AndEndsAtTheTracksEnd) {
   EXPECT_EQ(end_x, 740);
   EXPECT_EQ(at(end_x - 10, high), kGraphColour);
   EXPECT_NE(at(end_x + 10, high), kGraphColour);
+}
+
+// A page far into a long track starts at the values of the records before
+// it, also after the track changes before the page and when it lies out of
+// time order.
+TEST_F(ControlTest, APageFarIntoALongTrackStartsAtTheValuesBeforeIt) {
+  store::free_event_array();
+  ASSERT_EQ(store::alloc_event_array_records(40'000), 1);
+  store::init_new_seq();
+  std::mt19937 rng(7);
+  std::vector<event_rec> recs;
+  uint32_t time = 0;
+  for (int i = 0; i < 30'000; ++i) {
+    time += rng() % 20;
+    const uint8_t v = uint8_t(rng() % 128);
+    switch (rng() % 8) {
+      case 0:
+        recs.push_back({time, 0, 0xE0, uint8_t(rng() % 128), v});
+        break;
+      case 1:
+        recs.push_back({time, 0, 0xB0, 1, v});
+        break;
+      case 2:
+        recs.push_back({time, 0, 0xB1, uint8_t(rng() % 128), v});
+        break;
+      default:
+        recs.push_back({time, 60, 0x90, 60, v});
+        break;
+    }
+  }
+  ASSERT_EQ(store::create_new_track(1), 0);
+  ASSERT_EQ(store::insert_events(sd.tracks[1].end_td, recs.data(), uint32_t(recs.size()), 1), 0);
+  store::find_highest_time();
+  store::current_track = 1;
+  // The values of the records before the first one at or after the page.
+  auto expect_values = [](const char* when) {
+    const uint32_t start = uint32_t(first_vel_measure - 1) * uint32_t(store::tpm);
+    int32_t pb = 8192;
+    int16_t control[128] = {};
+    for (const event_rec& r : records_of(1)) {
+      if (r.time >= start) break;
+      if ((r.status & 0xF0) == 0xE0) pb = convert_pitch_bend_value(r);
+      if ((r.status & 0xF0) == 0xB0) control[r.data1] = r.data2;
+    }
+    EXPECT_EQ(first_pb_val, pb) << when << " at measure " << first_vel_measure;
+    for (int c = 0; c < 128; ++c)
+      ASSERT_EQ(first_control_val[c], control[c]) << when << " controller " << c;
+  };
+  auto pages = [&](const char* when) {
+    for (uint32_t at : {0u, 700u, sd.highest_time / 3, sd.highest_time / 2, sd.highest_time - 1,
+                        sd.highest_time + 5000}) {
+      store::now_time = at;
+      draw_pitch_bend_view();
+      expect_values(when);
+    }
+  };
+  pages("as made");
+  // A bend and a controller put in near the start, both before every page
+  // but the first.
+  const event_rec bend{1, 0, 0xE0, 0, 127}, volume{1, 0, 0xB0, 7, 33};
+  ASSERT_EQ(store::insert_event(sd.tracks[1].start_td + 1, &bend, 1), 0);
+  ASSERT_EQ(store::insert_event(sd.tracks[1].start_td + 1, &volume, 1), 0);
+  store::find_highest_time();
+  pages("after inserting");
+  // A record's time written in place: the track is out of order.
+  sd.tracks[1].start_td[20'000].time = 5;
+  store::testall("control_test", "TEST", 1);
+  pages("out of order");
 }
 
 TEST_F(ControlTest, AFlatLineReplacesTheControllersRecordsByOne) {

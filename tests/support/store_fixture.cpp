@@ -1,5 +1,6 @@
 #include "support/store_fixture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "store/goto.h"
@@ -71,7 +72,9 @@ std::string layout_fault() {
   }
   if (with_data != sd.num_tracks) return "num_tracks";
   if (sd.next_free != p) return "next_free";
-  for (event_rec* q = p; q < data_end; ++q)
+  // Past the high-water mark the slots are not filled yet (high_water_fault
+  // checks them).
+  for (event_rec* q = p; q < std::min(data_high, data_end); ++q)
     if (q->time != kEmptySlotTime || q->status != 0xFF || q->duration != 0)
       return "free slot " + std::to_string(q - data_top) + " written";
   return "";

@@ -35,8 +35,8 @@ std::vector<std::string> check_failures();
 
 // The layout every operation must leave: runs back to back from data_top
 // in track order, each ended by its end record at end_td, next_free just
-// past the last, the free part untouched since clear_tracks. Returns a
-// description of the first fault, empty when sound.
+// past the last, the free part up to the high-water mark untouched since
+// clear_tracks. Returns a description of the first fault, empty when sound.
 std::string layout_fault();
 // What the high-water mark promises, for an array of any size: it lies
 // between sd.next_free and data_end, every record from next_free up to it
