@@ -158,6 +158,25 @@ void BM_CopyEverything(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyEverything)->Arg(16)->Arg(72)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The same into an empty buffer each time, as the first copy after the
+// start or after one that took nothing: none of the buffer's memory is had.
+void BM_CopyEverythingIntoEmpty(benchmark::State& state) {
+  if (!song(state, int(state.range(0)))) return;
+  for (auto _ : state) {
+    state.PauseTiming();
+    edit::clear_copy_buffer();
+    state.ResumeTiming();
+    edit::copy_data(0, sd.highest_time, 0, 127, 0, 15);
+  }
+  state.counters["events"] = double(edit::num_copy_buf_events);
+  edit::clear_copy_buffer();
+}
+BENCHMARK(BM_CopyEverythingIntoEmpty)
+    ->Arg(16)
+    ->Arg(72)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 void BM_CutHalfDeleteHole(benchmark::State& state) {
   if (!song(state, int(state.range(0)))) return;
   uint32_t half = sd.highest_time / 2;

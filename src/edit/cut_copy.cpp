@@ -1,6 +1,7 @@
 #include "edit/cut_copy.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -38,18 +39,19 @@ namespace {
 constexpr const char* kModule = "CUT_COPY";
 constexpr const char* kCommands = "DO_POP";
 
-copy_alloc_fn allocator = store::heap_alloc;
-
 struct filter {
   uint32_t from, thru;
   int low_note, high_note, low_channel, high_channel;
 
-  bool takes(const event_rec& r) const {
-    if (r.status == store::kEndOfTrack) return false;
-    if ((r.status & 0xF0) == 0x90 && (r.data1 < low_note || r.data1 > high_note)) return false;
-    int channel = r.status & 0x0F;
-    return channel >= low_channel && channel <= high_channel;
+  // The note and channel filter, for a record before the end record.
+  bool passes(const event_rec& r) const {
+    const int channel = r.status & 0x0F;
+    const bool not_a_note = (r.status & 0xF0) != 0x90;
+    const bool key_in = r.data1 >= low_note && r.data1 <= high_note;
+    const bool channel_in = channel >= low_channel && channel <= high_channel;
+    return (not_a_note || key_in) && channel_in;
   }
+  bool takes(const event_rec& r) const { return r.status != store::kEndOfTrack && passes(r); }
 };
 
 bool acted_on(int track) {
@@ -63,40 +65,143 @@ event_rec* first_at_or_after(int track, uint32_t time) {
   return p;
 }
 
-// Nodes come from the heap a block of kCopySlabNodes at a time: one
-// allocation per event would cost more memory than the event itself and
-// give the heap check a block to walk per event.
+// Nodes come from the heap a block at a time: one allocation per event
+// would cost more memory than the event itself and give the heap check a
+// block to walk per event. The first block holds kCopySlabNodes nodes and
+// each later one twice the bytes of the one before, up to kMaxSlabBytes,
+// so ten million events take about a dozen blocks, the large ones in huge
+// pages. A Copy or Cut fills the blocks of the one before it again instead
+// of having the machine hand out and clear their pages anew, and frees
+// those it does not reach: the buffer holds at most about twice its
+// nodes' memory, and nothing when it is empty.
 struct copy_slab {
   copy_slab* next;
-  uint32_t used;
-  copy_buf_node nodes[kCopySlabNodes];
+  size_t bytes;  // the whole block, this header included
+  copy_buf_node* nodes() { return reinterpret_cast<copy_buf_node*>(this + 1); }
+  size_t capacity() const { return (bytes - sizeof(copy_slab)) / sizeof(copy_buf_node); }
 };
+static_assert(sizeof(copy_slab) % alignof(copy_buf_node) == 0);
+constexpr size_t kFirstSlabBytes = sizeof(copy_slab) + kCopySlabNodes * sizeof(copy_buf_node);
+constexpr size_t kMaxSlabBytes = size_t(32) << 20;
+constexpr size_t kHugeSlabBytes = size_t(2) << 20;  // from this size on, in huge pages
+
 copy_slab* first_slab = nullptr;
-copy_slab* last_slab = nullptr;
+copy_slab* fill_slab = nullptr;  // the block being filled; null before the first
+copy_buf_node* fill = nullptr;   // its next free node
+copy_buf_node* fill_end = nullptr;
+
+void* block_alloc(size_t bytes) {
+  return bytes >= kHugeSlabBytes ? store::heap_alloc_huge(bytes) : store::heap_alloc(bytes);
+}
+copy_alloc_fn allocator = block_alloc;
+
+// A new block of `bytes`, or of less when that cannot be had: a large
+// block may fail where a smaller one still fits. Null when not even the
+// smallest can be had.
+copy_slab* new_slab(size_t bytes) {
+  for (;;) {
+    if (void* block = allocator(bytes)) {
+      auto* slab = static_cast<copy_slab*>(block);
+      slab->next = nullptr;
+      slab->bytes = bytes;
+      return slab;
+    }
+    if (bytes == kFirstSlabBytes) return nullptr;
+    bytes = std::max(bytes / 2, kFirstSlabBytes);
+  }
+}
+
+// Moves the filling on to the next block, the one kept from the last copy
+// or a new one. The last node taken, which pointed past the full block,
+// now points to the new block's first. False when no block can be had.
+bool next_slab() {
+  copy_slab*& slab = fill_slab ? fill_slab->next : first_slab;
+  if (!slab) {
+    size_t bytes = kFirstSlabBytes;
+    if (fill_slab) bytes = std::min(std::bit_ceil(2 * fill_slab->bytes), kMaxSlabBytes);
+    slab = new_slab(bytes);
+    if (!slab) return false;
+  }
+  fill_slab = slab;
+  fill = slab->nodes();
+  fill_end = fill + slab->capacity();
+  if (c_buf_ptr) c_buf_ptr->next = fill;
+  return true;
+}
+
+void free_slabs(copy_slab* slab) {
+  while (slab) {
+    copy_slab* next = slab->next;
+    store::heap_free(slab);
+    slab = next;
+  }
+}
+
+// Empties the buffer for a new Copy or Cut, keeping its blocks to fill.
+void start_copy_buffer() {
+  fill_slab = nullptr;
+  fill = fill_end = nullptr;
+  c_buf_start_ptr = c_buf_ptr = c_buf_event_ptr = nullptr;
+  num_copy_buf_events = 0;
+  buffer_time_length = 0;
+}
+
+// Ends the last node's list and frees the blocks the copy did not reach
+// (all of them when it took nothing).
+void finish_copy_buffer() {
+  if (!c_buf_ptr) {
+    clear_copy_buffer();
+    return;
+  }
+  c_buf_ptr->next = nullptr;
+  c_buf_event_ptr = c_buf_ptr;
+  free_slabs(fill_slab->next);
+  fill_slab->next = nullptr;
+}
+
+// Each node is written pointing to the place after it, which the next
+// node taken fills, or next_slab or finish_copy_buffer mends.
+copy_buf_node make_node(int track, const event_rec& r, uint32_t from, copy_buf_node* at) {
+  return copy_buf_node{int16_t(track), r.time - from, r.duration, r.status,
+                       r.data1,        r.data2,       at + 1};
+}
 
 // Appends one node; false when the heap cannot hold it.
 bool add_node(int track, const event_rec& r, uint32_t from) {
-  if (!last_slab || last_slab->used == kCopySlabNodes) {
-    auto* slab = static_cast<copy_slab*>(allocator(sizeof(copy_slab)));
-    if (!slab) return false;
-    slab->next = nullptr;
-    slab->used = 0;
-    if (last_slab)
-      last_slab->next = slab;
-    else
-      first_slab = slab;
-    last_slab = slab;
-  }
-  copy_buf_node* node = &last_slab->nodes[last_slab->used++];
-  *node =
-      copy_buf_node{int16_t(track), r.time - from, r.duration, r.status, r.data1, r.data2, nullptr};
-  c_buf_event_ptr = node;
-  if (c_buf_ptr)
-    c_buf_ptr->next = node;
-  else
-    c_buf_start_ptr = node;
-  c_buf_ptr = node;
+  if (fill == fill_end && !next_slab()) return false;
+  *fill = make_node(track, r, from, fill);
+  if (!c_buf_start_ptr) c_buf_start_ptr = fill;
+  c_buf_ptr = fill++;
   ++num_copy_buf_events;
+  return true;
+}
+
+// Copy's walk over one track's range: the records that pass the filter go
+// into the buffer a block's room at a time, with no branch per record (a
+// node is written for each and kept when it passes). False when the
+// buffer ran out of memory.
+bool copy_from_track(int track, const filter& f, uint32_t& largest) {
+  const event_rec* p = first_at_or_after(track, f.from);
+  const event_rec* const end = sd.tracks[track].end_td;
+  while (p != end && p->time <= f.thru) {
+    if (fill == fill_end && !next_slab()) return false;
+    const event_rec* const stop = p + std::min(size_t(end - p), size_t(fill_end - fill));
+    copy_buf_node* out = fill;
+    uint32_t high = largest;
+    for (; p != stop && p->time <= f.thru; ++p) {
+      *out = make_node(track, *p, f.from, out);
+      const bool taken = f.passes(*p);
+      high = taken && p->time > high ? p->time : high;
+      out += taken;
+    }
+    if (out != fill) {
+      if (!c_buf_start_ptr) c_buf_start_ptr = fill;
+      c_buf_ptr = out - 1;
+      num_copy_buf_events += uint32_t(out - fill);
+      fill = out;
+    }
+    largest = high;
+  }
   return true;
 }
 
@@ -285,10 +390,24 @@ int paste_in_one_move(uint32_t at, const bool* merge, event_rec* records) {
   return insert_pending() == -1 ? -1 : 0;
 }
 
+// Delete Hole: the records of every acted-on track from `from` on move
+// back by the length of [from, thru].
+void close_hole(uint32_t from, uint32_t thru) {
+  uint64_t length = uint64_t(thru) - from + 1;
+  for (int track = 1; track < kNumTracks; ++track) {
+    if (!acted_on(track)) continue;
+    if (length > uint64_t(INT32_MAX)) {
+      store::report.beep_it();
+      break;
+    }
+    store::slide_a_track(-int32_t(length), from, UINT32_MAX, track);
+  }
+}
+
 }  // namespace
 
 void set_copy_allocator(copy_alloc_fn fn) {
-  allocator = fn ? fn : store::heap_alloc;
+  allocator = fn ? fn : block_alloc;
 }
 
 uint32_t copy_buffer_events() {
@@ -296,16 +415,9 @@ uint32_t copy_buffer_events() {
 }
 
 void clear_copy_buffer() {
-  copy_slab* slab = first_slab;
-  while (slab) {
-    copy_slab* next = slab->next;
-    store::heap_free(slab);
-    slab = next;
-  }
-  first_slab = last_slab = nullptr;
-  c_buf_start_ptr = c_buf_ptr = c_buf_event_ptr = nullptr;
-  num_copy_buf_events = 0;
-  buffer_time_length = 0;
+  free_slabs(first_slab);
+  first_slab = nullptr;
+  start_copy_buffer();
 }
 
 void reset_cut_paste_defaults() {
@@ -329,23 +441,17 @@ void reset_cut_paste_defaults() {
 int copy_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low_channel,
               int high_channel) {
   const filter f{from, thru, low_note, high_note, low_channel, high_channel};
-  clear_copy_buffer();
+  start_copy_buffer();
   store::get_active_tracks();
   uint32_t largest = from;
   for (int track = 1; track < kNumTracks; ++track) {
-    if (!acted_on(track)) continue;
-    const store::track_rec& t = sd.tracks[track];
-    for (const event_rec* p = first_at_or_after(track, from); p != t.end_td && p->time <= thru;
-         ++p) {
-      if (!f.takes(*p)) continue;
-      if (!add_node(track, *p, from)) {
-        copy_failed();
-        engine::disp_buffer_size();
-        return -1;
-      }
-      largest = std::max(largest, p->time);
+    if (acted_on(track) && !copy_from_track(track, f, largest)) {
+      copy_failed();
+      engine::disp_buffer_size();
+      return -1;
     }
   }
+  finish_copy_buffer();
   engine::disp_buffer_size();
   buffer_time_length = num_copy_buf_events ? largest - from : 0;
   return 1;
@@ -357,7 +463,7 @@ int cut_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low_
   store::command_check check("Cut_data", kModule, 298);
   set_undo_menu("CUT");
   const filter f{from, thru, low_note, high_note, low_channel, high_channel};
-  clear_copy_buffer();
+  start_copy_buffer();
   store::get_active_tracks();
   uint32_t largest = from;
   bool failed = false;
@@ -378,16 +484,9 @@ int cut_data(uint32_t from, uint32_t thru, int low_note, int high_note, int low_
   if (failed) {
     // What was deleted stays deleted; Undo brings it back.
     copy_failed();
-  } else if (delete_hole && thru >= from) {
-    uint64_t length = uint64_t(thru) - from + 1;
-    for (int track = 1; track < kNumTracks; ++track) {
-      if (!acted_on(track)) continue;
-      if (length > uint64_t(INT32_MAX)) {
-        store::report.beep_it();
-        break;
-      }
-      store::slide_a_track(-int32_t(length), from, UINT32_MAX, track);
-    }
+  } else {
+    finish_copy_buffer();
+    if (delete_hole && thru >= from) close_hole(from, thru);
   }
   buffer_time_length = num_copy_buf_events ? largest - from : 0;
   store::find_highest_time();

@@ -69,11 +69,13 @@ uint32_t copy_buffer_events();
 // hole choice keeps its last value.
 void reset_cut_paste_defaults();
 
-// Nodes per heap block of the buffer.
+// Nodes in the buffer's first heap block; each later block has room for
+// about twice as many as the one before, up to 32 MiB a block.
 inline constexpr uint32_t kCopySlabNodes = 1024;
 
 // Where the nodes' memory comes from (a block of nodes at a time); tests put an allocator that runs
-// out in its place. Null restores the usual one.
+// out in its place. A block it refuses is asked for again at half the size, down to the first
+// block's. Null restores the usual one.
 using copy_alloc_fn = void* (*)(size_t bytes);
 void set_copy_allocator(copy_alloc_fn fn);
 

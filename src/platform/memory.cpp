@@ -168,6 +168,11 @@ void far_discard(void* at, uint64_t bytes) {
   std::memset(at, 0, size_t(bytes));
 }
 
+void* far_alloc_huge(uint64_t bytes) {
+  if (bytes == 0 || bytes > SIZE_MAX) return nullptr;
+  return std::malloc(size_t(bytes));
+}
+
 #else
 
 void* far_reserve(uint64_t bytes) {
@@ -198,6 +203,27 @@ void far_discard(void* at, uint64_t bytes) {
   // fail, writing the zeros keeps the promise all the same.
   if (madvise(reinterpret_cast<void*>(whole_first), whole_last - whole_first, MADV_DONTNEED) != 0)
     std::memset(reinterpret_cast<void*>(whole_first), 0, whole_last - whole_first);
+}
+
+void* far_alloc_huge(uint64_t bytes) {
+  // The size of a huge page on x86-64 and of the usual arm64 set-up; where
+  // it is another, the advice costs nothing and the block works all the same.
+  constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+  if (bytes == 0 || bytes > SIZE_MAX - kHugePage) return nullptr;
+  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  // One huge page more than asked for, so that a boundary lies in reach;
+  // what lies before it and after the block goes back at once.
+  const size_t mapped = size_t(bytes) + kHugePage;
+  void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto first = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (start + uintptr_t(bytes) + page - 1) & ~(page - 1);
+  if (start > first) munmap(raw, start - first);
+  if (first + mapped > end) munmap(reinterpret_cast<void*>(end), first + mapped - end);
+  // Only advice: without huge pages the block is had page by page.
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(start);
 }
 
 #endif  // ORV_ADDRESS_SANITIZER

@@ -46,4 +46,13 @@ void far_unreserve(void* block, uint64_t bytes);
 // pages among them go back to the machine.
 void far_discard(void* at, uint64_t bytes);
 
+// A block that is written through as soon as it is had (the copy buffer's
+// large blocks): a mapping of its own, starting on a huge-page boundary,
+// that the machine is asked to back with huge pages, so that filling it
+// takes a fault per 2 MiB instead of one per page. Its bytes are
+// unspecified. Freed with far_unreserve and the same size. nullptr when it
+// cannot be had. Under AddressSanitizer it comes from the ordinary
+// allocator, as a reserved block does.
+void* far_alloc_huge(uint64_t bytes);
+
 }  // namespace platform

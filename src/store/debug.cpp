@@ -19,7 +19,7 @@ struct alignas(16) block_head {
   block_head* next;
   block_head* prev;
   size_t bytes;
-  uint64_t reserved;  // length of the reservation, 0 for a block of far_malloc
+  uint64_t reserved;  // length of the mapping (reserved or huge), 0 for a block of far_malloc
   uint64_t guard2;    // right below the caller's first byte
 };
 static_assert(sizeof(block_head) == 48);
@@ -87,6 +87,12 @@ void* heap_alloc(size_t bytes) {
 void* heap_reserve(size_t bytes) {
   if (bytes > SIZE_MAX - kGuardBytes) return nullptr;
   void* raw = platform::far_reserve(kGuardBytes + bytes);
+  return raw ? link_block(raw, bytes, kGuardBytes + bytes) : nullptr;
+}
+
+void* heap_alloc_huge(size_t bytes) {
+  if (bytes > SIZE_MAX - kGuardBytes) return nullptr;
+  void* raw = platform::far_alloc_huge(kGuardBytes + bytes);
   return raw ? link_block(raw, bytes, kGuardBytes + bytes) : nullptr;
 }
 

@@ -46,6 +46,10 @@ void* heap_alloc(size_t bytes);
 // as zero until then (the event array, whose empty tail may be most of
 // the budget).
 void* heap_reserve(size_t bytes);
+// The same for a large block written through as soon as it is had (the
+// copy buffer's): from a mapping of its own that the machine may back with
+// huge pages; its bytes are unspecified.
+void* heap_alloc_huge(size_t bytes);
 void heap_free(void* block);  // null is allowed
 
 enum class heap_state { ok, empty, corrupted };

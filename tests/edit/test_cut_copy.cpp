@@ -614,6 +614,115 @@ TEST_F(CutCopyTest, NoHeapForTheBufferEmptiesItAndACutKeepsWhatItDeleted) {
   EXPECT_EQ(boxes(), (std::vector<std::string>(2, "Out of Memory for Copy Buffer.")));
 }
 
+// The sizes of the blocks the buffer asked for; those above refuse_above
+// are refused.
+std::vector<size_t> blocks_asked;
+size_t refuse_above = SIZE_MAX;
+void* watched_alloc(size_t bytes) {
+  blocks_asked.push_back(bytes);
+  return bytes > refuse_above ? nullptr : store::heap_alloc(bytes);
+}
+
+// The buffer a copy of track 1's `records` from time 0 should hold.
+std::vector<std::string> nodes_of(const std::vector<event_rec>& records) {
+  std::vector<std::string> out;
+  for (const event_rec& r : records) {
+    char text[32];
+    std::snprintf(text, sizeof text, "1:%u:%02X:%d", unsigned(r.time), r.status, r.data1);
+    out.push_back(text);
+  }
+  return out;
+}
+
+// A Copy or Cut fills the blocks of the one before it and frees those it
+// does not reach: the same copy again asks for no block, a smaller one
+// lets the later blocks go (so that growing again asks for them anew), an
+// empty one lets every block go. Each buffer is whole and ends where
+// c_buf_ptr says, across the blocks' seams.
+TEST_F(CutCopyTest, ACopyRefillsTheBlocksOfTheLastAndFreesWhatItDoesNotReach) {
+  constexpr uint32_t kNotes = kCopySlabNodes + kCopySlabNodes / 2;  // two blocks
+  std::vector<event_rec> notes;
+  for (uint32_t i = 0; i < kNotes; ++i) notes.push_back(note(i, 1, uint8_t(i % 128)));
+  fill(1, notes);
+  store::current_track = 1;
+  mark({});
+  refuse_above = SIZE_MAX;
+  set_copy_allocator(watched_alloc);
+  auto copy_asks = [&](uint32_t from, uint32_t thru, const std::vector<event_rec>& want) {
+    blocks_asked.clear();
+    EXPECT_EQ(copy_data(from, thru, 0, 127, 0, 15), 1);
+    EXPECT_EQ(buffer(), nodes_of(want));
+    const copy_buf_node* last = c_buf_start_ptr;
+    while (last && last->next) last = last->next;
+    EXPECT_EQ(c_buf_ptr, last);
+    return blocks_asked.size();
+  };
+  const std::vector<event_rec> first_ten(notes.begin(), notes.begin() + 10);
+
+  EXPECT_EQ(copy_asks(0, kNotes, notes), 2u);
+  EXPECT_EQ(copy_asks(0, kNotes, notes), 0u);
+  EXPECT_EQ(copy_asks(0, 9, first_ten), 0u);
+  EXPECT_EQ(copy_asks(0, kNotes, notes), 1u);
+  EXPECT_EQ(copy_asks(kNotes + 5, kNotes + 9, {}), 0u);  // nothing there
+  EXPECT_EQ(c_buf_start_ptr, nullptr);
+  EXPECT_EQ(copy_asks(0, 9, first_ten), 1u);
+
+  // A Cut fills them the same way.
+  std::string song = song_bytes();
+  blocks_asked.clear();
+  EXPECT_EQ(cut_data(0, kNotes, 0, 127, 0, 15, 0), 1);
+  EXPECT_EQ(blocks_asked.size(), 1u);
+  EXPECT_EQ(buffer(), nodes_of(notes));
+  EXPECT_EQ(times_of(1), std::vector<uint32_t>{});
+  undo();
+  EXPECT_EQ(song_bytes(), song);
+}
+
+// A block refused while the buffer grows is asked for again smaller, down
+// to the first block's size; a filter that takes every other record keeps
+// the nodes in order over the seams. When not even the smallest block can
+// be had the copy fails as ever, also when it was filling the blocks of
+// the copy before.
+TEST_F(CutCopyTest, ARefusedLargeBlockIsAskedForSmallerBeforeTheCopyFails) {
+  constexpr uint32_t kNotes = 2 * kCopySlabNodes - 100;
+  std::vector<event_rec> notes, even;
+  for (uint32_t i = 0; i < kNotes; ++i) {
+    notes.push_back(note(i, 1, uint8_t(60 + i % 2)));
+    if (i % 2 == 0) even.push_back(notes.back());
+  }
+  fill(1, notes);
+  store::current_track = 1;
+  mark({});
+  std::string song = song_bytes();
+  set_copy_allocator(watched_alloc);
+  blocks_asked.clear();
+  refuse_above = SIZE_MAX;
+  ASSERT_EQ(copy_data(0, 0, 0, 127, 0, 15), 1);
+  ASSERT_EQ(blocks_asked.size(), 1u);
+  const size_t first = blocks_asked[0];
+
+  refuse_above = first;  // only blocks of the first size
+  clear_copy_buffer();
+  blocks_asked.clear();
+  EXPECT_EQ(copy_data(0, kNotes, 0, 127, 0, 15), 1);
+  EXPECT_EQ(buffer(), nodes_of(notes));
+  EXPECT_EQ(std::count(blocks_asked.begin(), blocks_asked.end(), first), 2);
+  EXPECT_GT(blocks_asked.size(), 2u);  // a larger block was refused first
+  EXPECT_EQ(copy_data(0, kNotes, 60, 60, 0, 15), 1);
+  EXPECT_EQ(buffer(), nodes_of(even));
+
+  // The first block is kept and filled; the second cannot be had.
+  EXPECT_EQ(copy_data(0, 0, 0, 127, 0, 15), 1);
+  refuse_above = 0;
+  then_box("Out of Memory for Copy Buffer.", 2);
+  EXPECT_EQ(copy_data(0, kNotes, 0, 127, 0, 15), -1);
+  EXPECT_EQ(c_buf_start_ptr, nullptr);
+  EXPECT_EQ(num_copy_buf_events, 0u);
+  EXPECT_EQ(song_bytes(), song);
+  EXPECT_EQ(boxes(), std::vector<std::string>{"Out of Memory for Copy Buffer."});
+  refuse_above = SIZE_MAX;
+}
+
 TEST_F(CutCopyTest, ACutStopsWhenTheUserCancelsAtTheUndoQuestion) {
   fill(1, {note(0, 10, 60)});
   store::current_track = 1;

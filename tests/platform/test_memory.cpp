@@ -151,6 +151,22 @@ TEST(Memory, ReservedBlocksReadZeroUntilWrittenAndAfterADiscard) {
   EXPECT_EQ(far_reserve(0), nullptr);
 }
 
+// A block for huge pages: writable end to end and given back whole; in a
+// build without AddressSanitizer it starts on a huge-page boundary, which
+// the machine needs to back it with huge pages.
+TEST(Memory, HugePageBlocksStartOnTheirBoundaryAndHoldEveryByte) {
+  constexpr uint64_t kBytes = (uint64_t(5) << 20) + 100;
+  auto* p = static_cast<unsigned char*>(far_alloc_huge(kBytes));
+  ASSERT_NE(p, nullptr);
+#if !defined(__SANITIZE_ADDRESS__)
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % (uintptr_t(2) << 20), 0u);
+#endif
+  std::memset(p, 0x5A, kBytes);
+  EXPECT_EQ(p[0] & p[kBytes - 1], 0x5A);
+  far_unreserve(p, kBytes);
+  EXPECT_EQ(far_alloc_huge(0), nullptr);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 TEST(MemoryDeathTest, AWritePastAReservedBlockIsCaught) {
   EXPECT_DEATH(

@@ -108,6 +108,22 @@ TEST_F(DebugTest, HeapCheckWithOtherBlocksAndNone) {
   init_new_seq();
 }
 
+// A block in huge pages is one of the heap's: the check passes while it
+// is written to its last byte, finds a write past it, and it is freed
+// like any other.
+TEST_F(DebugTest, HugeBlocksAreCheckedAndFreedLikeTheOthers) {
+  constexpr size_t kBytes = size_t(2) << 20;
+  auto* block = static_cast<unsigned char*>(heap_alloc_huge(kBytes));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 0xEE, kBytes);
+  EXPECT_EQ(heap_status(), heap_state::ok);
+  block[kBytes] ^= 1;
+  EXPECT_EQ(heap_status(), heap_state::corrupted);
+  block[kBytes] ^= 1;
+  heap_free(block);
+  EXPECT_EQ(heap_status(), heap_state::ok);
+}
+
 // Inside a command the store's operations leave their checks to the
 // command's end: one report, with the command's place, and none when the
 // command ran its own check last or changed nothing.
