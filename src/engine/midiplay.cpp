@@ -83,12 +83,11 @@ void reset_hooks() {
 
 void find_now_time_in_all_tracks() {
   store::get_active_tracks();
-  for (int t = 1; t < store::kNumTracks; ++t) {
-    store::event_rec* p = store::trkp[t].load(rlx);
-    if (!p) continue;
-    while (p->status != store::kEndOfTrack && p->time < store::now_time) ++p;
-    store::trkp[t].store(p, rlx);
-  }
+  // Each track's first record not before the now time (found by halves in
+  // a track in time order, so a start late in a long song costs no walk).
+  for (int t = 1; t < store::kNumTracks; ++t)
+    if (store::trkp[t].load(rlx))
+      store::trkp[t].store(store::first_at_or_after(t, store::now_time), rlx);
 }
 
 void stop_tick_play() {

@@ -37,6 +37,29 @@ TEST_F(Scheduler, StartsAtTheNowTime) {
   EXPECT_EQ(engine::vol_change[0].load(), 90);
 }
 
+// Where each track's play starts: its first record not before the now time,
+// for tracks in time order (with runs of equal times) and out of it.
+TEST_F(Scheduler, EveryTrackStartsAtItsFirstRecordNotBeforeTheNowTime) {
+  std::vector<store::event_rec> many;
+  for (uint32_t i = 0; i < 1500; ++i) many.push_back(note(i / 3 * 7, 5, uint8_t(40 + i % 40)));
+  fill(1, many);
+  fill(2, {note(0, 5), note(0, 5), note(10, 5), note(10, 5), note(30, 5)});
+  fill(3, many);
+  store::sd.tracks[3].start_td[900].time = 2;  // written in place: out of order
+  store::records_changed();
+  for (uint32_t now : {0u, 1u, 2u, 3u, 10u, 11u, 700u, 3493u, 3500u, 5000u, 100000u}) {
+    store::now_time = now;
+    engine::find_now_time_in_all_tracks();
+    for (int t = 1; t <= 3; ++t) {
+      const store::track_rec& tr = store::sd.tracks[t];
+      const store::event_rec* walk = tr.start_td;
+      while (walk != tr.end_td && walk->time < now) ++walk;
+      EXPECT_EQ(store::trkp[t].load() - tr.start_td, walk - tr.start_td)
+          << "track " << t << " at " << now;
+    }
+  }
+}
+
 struct ClampCase {
   uint8_t key, vel;
   int16_t transpose, vel_offset;
