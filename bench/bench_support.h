@@ -35,20 +35,8 @@ inline bool open_screen(int menu_font = toolkit::kDefaultFont) {
 // The fonts the views and the status area draw with, opened as the program
 // opens them at start-up. False when one of them cannot be had.
 inline bool open_view_fonts() {
-  struct font_slot {
-    const toolkit::mem_font* data;
-    int* handle;
-  };
-  const font_slot fonts[] = {
-      {&toolkit::font_rmn1_18, &core::popup_fh},      {&toolkit::font_rmn1_11, &core::keys_fh},
-      {&toolkit::font_note20, &core::note_fh},        {&toolkit::font_led15_92, &core::led_fh},
-      {&toolkit::font_note603, &core::staff_note_fh}, {&toolkit::font_clefs, &core::clef_fh},
-  };
   core::dflt_fh = toolkit::kDefaultFont;
-  for (const font_slot& f : fonts)
-    if ((*f.handle = toolkit::open_mem_font(f.data)) == 0) return false;
-  toolkit::font_spacing(core::led_fh, 2);
-  return true;
+  return core::open_fonts() == nullptr;
 }
 
 // New and Open clear the undo copies through the store's report, as in the

@@ -132,23 +132,10 @@ void load_palette() {
 }
 
 void open_fonts() {
-  struct font_slot {
-    const toolkit::mem_font* data;
-    int* handle;
-  };
-  const font_slot fonts[] = {
-      {&toolkit::font_rmn1_18, &core::popup_fh},      {&toolkit::font_rmn1_11, &core::keys_fh},
-      {&toolkit::font_note20, &core::note_fh},        {&toolkit::font_led15_92, &core::led_fh},
-      {&toolkit::font_note603, &core::staff_note_fh}, {&toolkit::font_clefs, &core::clef_fh},
-  };
-  for (const font_slot& f : fonts) {
-    *f.handle = toolkit::open_mem_font(f.data);
-    if (*f.handle == 0) {
-      ui::msg_font_err(f.data->name);
-      fatal_bye();
-    }
+  if (const char* name = core::open_fonts()) {
+    ui::msg_font_err(name);
+    fatal_bye();
   }
-  toolkit::font_spacing(core::led_fh, 2);
 }
 
 // DOS's abort/retry prompt becomes a box; the failed call reports failure.

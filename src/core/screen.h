@@ -24,6 +24,9 @@ enum view_id : uint16_t {
 extern uint16_t screen_view;  // a view_id
 
 extern int dflt_fh, popup_fh, keys_fh, note_fh, led_fh, staff_note_fh, clef_fh;
+// Opens the program's fonts into the handles above (dflt_fh is the screen's
+// own). The name of the first that cannot be opened, null when all are.
+const char* open_fonts();
 
 extern char starting_dir[4096];
 extern char dir_path[4096];
