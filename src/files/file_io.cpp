@@ -526,6 +526,44 @@ int kmf_read_error() {
   return -1;
 }
 
+// One track's records, up to and with its end record, from `src` into the
+// array at `cursor`: 1, 0 when a record would reach `fence` (the array is
+// full), -1 when the file ends first or holds a record no track may have.
+// The records are checked as many at a time as the source holds, and those
+// that belong to the track copied in one piece.
+int read_kmf_records(kmf_source& src, event_rec*& cursor, const event_rec* fence) {
+  constexpr size_t kSize = sizeof(event_rec);
+  for (;;) {
+    const uint8_t* p = src.peek(kSize);
+    if (!p) return -1;
+    const size_t n = std::min<size_t>((src.size - src.pos) / kSize, size_t(fence - cursor) + 1);
+    size_t k = 0;
+    int result = 2;  // the track goes on past these
+    while (k < n) {
+      event_rec r;
+      std::memcpy(&r, p + k * kSize, kSize);
+      const bool end = r.status == store::kEndOfTrack;
+      if (r.time == store::kEmptySlotTime || (!end && (r.status < 0x80 || r.status > 0xEF))) {
+        result = -1;
+        break;
+      }
+      ++k;
+      if (cursor + k > fence) {
+        result = 0;
+        break;
+      }
+      if (end) {
+        result = 1;
+        break;
+      }
+    }
+    std::memcpy(static_cast<void*>(cursor), p, k * kSize);
+    cursor += k;
+    src.skip(k * kSize);
+    if (result != 2) return result;
+  }
+}
+
 int rd_kmf_source(kmf_source& src) {
   const uint8_t* h = src.peek(kKmfHeader);
   if (!h) {
@@ -559,7 +597,9 @@ int rd_kmf_source(kmf_source& src) {
 
   clear_used_records();
   event_rec* cursor = data_top;
-  uint64_t total = 0;
+  // The array is full once the records read reach its size; the last slot
+  // is never filled.
+  event_rec* const fence = data_top + (store::data_array_size ? store::data_array_size - 1 : 0);
   int last = -1, with_data = 0;
   for (int b = 0; b < blocks; ++b) {
     const uint8_t* th = src.peek(kKmfTrackHeader);
@@ -588,29 +628,19 @@ int rd_kmf_source(kmf_source& src) {
     src.skip(kKmfTrackHeader);
     if (!has) continue;
     t.start_td = cursor;
-    uint32_t count = 0;
-    for (;;) {
-      const uint8_t* p = src.peek(9);
-      if (!p) return kmf_read_error();
-      event_rec r;
-      std::memcpy(&r, p, sizeof r);
-      src.skip(9);
-      bool end = r.status == store::kEndOfTrack;
-      if (r.time == store::kEmptySlotTime || (!end && (r.status < 0x80 || r.status > 0xEF)))
-        return kmf_read_error();
-      *cursor++ = r;
-      store::extend_high_water(cursor);
-      ++count;
-      if (++total >= store::data_array_size) {
-        store::report.msg_out_of_array_err();
-        store::FILE_LOADED = 0;
-        store::mark_song_saved();  // the part read is dropped without a question
-        store::new_seq();
-        load_refused = true;
-        return 0;
-      }
-      if (end) break;
+    int r = read_kmf_records(src, cursor, fence);
+    // The records are in place: the empty tail starts after them.
+    store::extend_high_water(cursor);
+    if (r < 0) return kmf_read_error();
+    if (r == 0) {
+      store::report.msg_out_of_array_err();
+      store::FILE_LOADED = 0;
+      store::mark_song_saved();  // the part read is dropped without a question
+      store::new_seq();
+      load_refused = true;
+      return 0;
     }
+    const auto count = uint32_t(cursor - t.start_td);
     t.end_td = cursor - 1;
     t.num_events = count;
     ++with_data;
