@@ -282,8 +282,8 @@ bool read_track_records(smf_track* t, event_rec*& cursor, event_rec* fence) {
   uint32_t units = 0;
   event_rec spare;  // where a record goes that the array has no room for
   for (;;) {
-    // Straight into its slot: a record built aside and copied in would be
-    // read back before its bytes have reached memory, a stall per event.
+    // Each record is built in its slot: one built aside field by field and
+    // then copied whole makes the copy wait for those writes, every event.
     event_rec& r = at < fence ? *at : spare;
     int got;
     if (end - p >= 4 && p[0] < 0x80 && p[1] < 0xF0) {
@@ -597,8 +597,8 @@ int rd_kmf_source(kmf_source& src) {
 
   clear_used_records();
   event_rec* cursor = data_top;
-  // The array is full once the records read reach its size; the last slot
-  // is never filled.
+  // The array is full once the records read reach its size: a song never
+  // takes the last slot.
   event_rec* const fence = data_top + (store::data_array_size ? store::data_array_size - 1 : 0);
   int last = -1, with_data = 0;
   for (int b = 0; b < blocks; ++b) {
