@@ -1,5 +1,6 @@
 #include "files/file_io.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -69,18 +70,21 @@ void set_scale(uint16_t division) {
   scale.pow2 = std::has_single_bit(scale.den);
   scale.shift = std::countr_zero(scale.den);
 }
-inline uint64_t scaled(uint32_t units) {
-  uint64_t x = uint64_t(units) * scale.num;
-  return scale.pow2 ? x >> scale.shift : x / scale.den;
+inline uint64_t scaled(const time_scale& sc, uint32_t units) {
+  uint64_t x = uint64_t(units) * sc.num;
+  return sc.pow2 ? x >> sc.shift : x / sc.den;
 }
 // 0xFFFFFFFF marks an empty slot, so the latest time a record may have is
 // one less.
-inline uint32_t to_ticks(uint32_t units) {
-  uint64_t t = scaled(units);
+inline uint32_t to_ticks(const time_scale& sc, uint32_t units) {
+  uint64_t t = scaled(sc, units);
   return t > 0xFFFFFFFEu ? 0xFFFFFFFEu : uint32_t(t);
 }
-inline uint16_t to_duration(uint32_t units) {
-  uint64_t d = scaled(units);
+inline uint32_t to_ticks(uint32_t units) {
+  return to_ticks(scale, units);
+}
+inline uint16_t to_duration(const time_scale& sc, uint32_t units) {
+  uint64_t d = scaled(sc, units);
   return d > 0xFFFF ? 0xFFFF : uint16_t(d);
 }
 
@@ -98,13 +102,16 @@ int reading_track;               // track number being filled
 uint32_t pending_head[16][128];  // record index + 1 of the newest waiting note-on
 uint32_t pending_count;
 
-void end_notes(uint32_t head, uint8_t ch, uint8_t key, uint32_t off_units) {
+// The per-event readers pass the array's top and the time scale in, as a
+// record's bytes may alias any global and would make them reload these.
+[[gnu::always_inline]] inline void end_notes(event_rec* top, const time_scale& sc, uint32_t head,
+                                             uint8_t ch, uint8_t key, uint32_t off_units) {
   for (uint32_t i = head; i != 0;) {
-    event_rec& r = data_top[i - 1];
+    event_rec& r = top[i - 1];
     uint32_t next = uint32_t(r.duration) | uint32_t(r.status) << 16 | uint32_t(r.data1) << 24;
     uint32_t on = r.time;
-    r.time = to_ticks(on);
-    r.duration = to_duration(off_units - on);
+    r.time = to_ticks(sc, on);
+    r.duration = to_duration(sc, off_units - on);
     r.status = uint8_t(0x90 | ch);
     r.data1 = key;
     --pending_count;
@@ -112,17 +119,43 @@ void end_notes(uint32_t head, uint8_t ch, uint8_t key, uint32_t off_units) {
   }
 }
 
-inline void note_off(uint8_t ch, uint8_t key, uint32_t units) {
+[[gnu::always_inline]] inline void note_off(event_rec* top, const time_scale& sc, uint8_t ch,
+                                            uint8_t key, uint32_t units) {
   uint32_t& head = pending_head[ch][key];
   if (head) {
-    end_notes(head, ch, key, units);
+    end_notes(top, sc, head, ch, key, units);
     head = 0;
   }
 }
 
 void end_all_notes(uint32_t units) {
+  const time_scale sc = scale;
   for (uint8_t ch = 0; ch < 16 && pending_count; ++ch)
-    for (uint8_t key = 0; key < 128; ++key) note_off(ch, key, units);
+    for (uint8_t key = 0; key < 128; ++key) note_off(data_top, sc, ch, key, units);
+}
+
+// A channel message at file time `units`: 1 when it gives a record for
+// `out`, to be stored at `at`; 0 for a note-off, which ends the notes
+// waiting on its key instead.
+[[gnu::always_inline]] inline int channel_event(event_rec* top, const time_scale& sc,
+                                                uint8_t status, uint8_t d1, uint8_t d2,
+                                                uint32_t units, event_rec& out,
+                                                const event_rec* at) {
+  uint8_t hi = status & 0xF0, ch = status & 0x0F;
+  if (hi == 0x80 || (hi == 0x90 && d2 == 0)) {
+    note_off(top, sc, ch, d1, units);
+    return 0;
+  }
+  if (hi == 0x90) {
+    uint32_t& head = pending_head[ch][d1];
+    uint32_t link = head;
+    out = event_rec{units, uint16_t(link), uint8_t(link >> 16), uint8_t(link >> 24), d2};
+    head = uint32_t(at - top) + 1;
+    ++pending_count;
+    return 1;
+  }
+  out = event_rec{to_ticks(sc, units), 0, status, d1, d2};
+  return 1;
 }
 
 void copy_text(char* target, size_t max, const uint8_t* data, uint32_t length) {
@@ -219,24 +252,9 @@ inline int midi_event(uint32_t* file_time, smf_track* track, event_rec& out, eve
   if (units < before) units = 0xFFFFFFFF;  // times saturate rather than wrap
   *file_time = units;
   switch (kind) {
-    case kind_channel: {
-      uint8_t hi = status & 0xF0, ch = status & 0x0F;
-      uint8_t d1 = data[0] & 0x7F;
-      uint8_t d2 = length == 2 ? data[1] & 0x7F : 0;
-      if (hi == 0x80 || (hi == 0x90 && d2 == 0)) {
-        note_off(ch, d1, units);
-        return 0;
-      }
-      if (hi == 0x90) {
-        uint32_t link = pending_head[ch][d1];
-        out = event_rec{units, uint16_t(link), uint8_t(link >> 16), uint8_t(link >> 24), d2};
-        pending_head[ch][d1] = uint32_t(at - data_top) + 1;
-        ++pending_count;
-        return 1;
-      }
-      out = event_rec{to_ticks(units), 0, status, d1, d2};
-      return 1;
-    }
+    case kind_channel:
+      return channel_event(data_top, scale, status, data[0] & 0x7F,
+                           length == 2 ? data[1] & 0x7F : 0, units, out, at);
     case kind_meta:
       return meta_event(status, data, length, before, units, out);
     case kind_none:  // the chunk ended without an end-of-track event
@@ -246,6 +264,59 @@ inline int midi_event(uint32_t* file_time, smf_track* track, event_rec& out, eve
     default:
       return 0;
   }
+}
+
+// One track chunk's records into the array from `cursor` on, up to the end
+// of the track; false when a record would reach `fence` (the array is full).
+// Nearly every event of a large file is a channel message after a one-byte
+// delta: with four bytes left in the chunk all of it is known to be there,
+// so it is read here without a check per byte. Anything else (and the last
+// few bytes) goes through the cursor's general reader.
+bool read_track_records(smf_track* t, event_rec*& cursor, event_rec* fence) {
+  event_rec* const top = data_top;
+  const time_scale sc = scale;
+  event_rec* at = cursor;
+  const uint8_t* p = t->pos;
+  const uint8_t* const end = t->end;
+  uint8_t status = t->running_status, data_bytes = t->running_length;
+  uint32_t units = 0;
+  event_rec spare;  // where a record goes that the array has no room for
+  for (;;) {
+    // Each record is built in its slot: one built aside field by field and
+    // then copied whole makes the copy wait for those writes, every event.
+    event_rec& r = at < fence ? *at : spare;
+    int got;
+    if (end - p >= 4 && p[0] < 0x80 && p[1] < 0xF0) {
+      uint32_t u = units + p[0];
+      units = u < units ? 0xFFFFFFFF : u;
+      if (p[1] & 0x80) {
+        status = p[1];
+        data_bytes = uint8_t(midi_datalng(status));
+        ++p;
+      }
+      uint8_t d1 = p[1] & 0x7F, d2 = data_bytes == 2 ? p[2] & 0x7F : 0;
+      p += 1 + data_bytes;
+      got = channel_event(top, sc, status, d1, d2, units, r, at);
+    } else {
+      t->pos = p;
+      t->running_status = status;
+      t->running_length = data_bytes;
+      got = midi_event(&units, t, r, at);
+      p = t->pos;
+      status = t->running_status;
+      data_bytes = t->running_length;
+    }
+    if (got) {
+      if (at >= fence) {
+        cursor = at;
+        return false;
+      }
+      ++at;
+    }
+    if (t->end_of_track) break;
+  }
+  cursor = at;
+  return true;
 }
 
 // clear_tracks for a reader: load has just made the empty song (and cleared
@@ -335,9 +406,11 @@ int rd_smf_file(smf_file* f, const char* path) {
   std::memset(pending_head, 0, sizeof pending_head);
   pending_count = 0;
   tempo_set = meter_set = key_set = song_start_setting{};
-  uint64_t total = 0;
-  const uint64_t limit = store::data_array_size;
-  event_rec* const end = store::data_end;
+  // The array is full when a record would go past its end, or when the
+  // records read would leave fewer than ten slots.
+  event_rec* const fence =
+      eventp + std::min<ptrdiff_t>(store::data_end - eventp,
+                                   std::max<ptrdiff_t>(ptrdiff_t(store::data_array_size) - 11, 0));
   event_rec* cursor = eventp;
   for (int i = 0; i < count; ++i) {
     reading_track = first + i;
@@ -351,29 +424,19 @@ int rd_smf_file(smf_file* f, const char* path) {
     tr.name[0] = 0;
     tr.play = 1;
     tr.start_td = cursor;
-    uint32_t units = 0, n = 0;
-    event_rec r;
-    while (!t->end_of_track) {
-      if (!midi_event(&units, t, r, cursor)) continue;
-      bool full = cursor >= end;
-      if (!full) {
-        *cursor++ = r;
-        store::extend_high_water(cursor);
-        ++n;
-        ++total;
-        full = total + 10 >= limit;
-      }
-      if (full) {
-        close_track(t);
-        store::report.msg_out_of_array_err();
-        store::FILE_LOADED = 0;
-        store::mark_song_saved();  // the part read is dropped without a question
-        store::new_seq();
-        return -1;
-      }
+    const bool fits = read_track_records(t, cursor, fence);
+    // The records are in place: the empty tail starts after them.
+    store::extend_high_water(cursor);
+    if (!fits) {
+      close_track(t);
+      store::report.msg_out_of_array_err();
+      store::FILE_LOADED = 0;
+      store::mark_song_saved();  // the part read is dropped without a question
+      store::new_seq();
+      return -1;
     }
     tr.end_td = cursor - 1;
-    tr.num_events = n;
+    tr.num_events = uint32_t(cursor - tr.start_td);
     if (t->cut_short) ++left_out.cut;
     close_track(t);
   }
@@ -463,6 +526,44 @@ int kmf_read_error() {
   return -1;
 }
 
+// One track's records, up to and with its end record, from `src` into the
+// array at `cursor`: 1, 0 when a record would reach `fence` (the array is
+// full), -1 when the file ends first or holds a record no track may have.
+// The records are checked as many at a time as the source holds, and those
+// that belong to the track copied in one piece.
+int read_kmf_records(kmf_source& src, event_rec*& cursor, const event_rec* fence) {
+  constexpr size_t kSize = sizeof(event_rec);
+  for (;;) {
+    const uint8_t* p = src.peek(kSize);
+    if (!p) return -1;
+    const size_t n = std::min<size_t>((src.size - src.pos) / kSize, size_t(fence - cursor) + 1);
+    size_t k = 0;
+    int result = 2;  // the track goes on past these
+    while (k < n) {
+      event_rec r;
+      std::memcpy(&r, p + k * kSize, kSize);
+      const bool end = r.status == store::kEndOfTrack;
+      if (r.time == store::kEmptySlotTime || (!end && (r.status < 0x80 || r.status > 0xEF))) {
+        result = -1;
+        break;
+      }
+      ++k;
+      if (cursor + k > fence) {
+        result = 0;
+        break;
+      }
+      if (end) {
+        result = 1;
+        break;
+      }
+    }
+    std::memcpy(static_cast<void*>(cursor), p, k * kSize);
+    cursor += k;
+    src.skip(k * kSize);
+    if (result != 2) return result;
+  }
+}
+
 int rd_kmf_source(kmf_source& src) {
   const uint8_t* h = src.peek(kKmfHeader);
   if (!h) {
@@ -496,7 +597,9 @@ int rd_kmf_source(kmf_source& src) {
 
   clear_used_records();
   event_rec* cursor = data_top;
-  uint64_t total = 0;
+  // The array is full once the records read reach its size: a song never
+  // takes the last slot.
+  event_rec* const fence = data_top + (store::data_array_size ? store::data_array_size - 1 : 0);
   int last = -1, with_data = 0;
   for (int b = 0; b < blocks; ++b) {
     const uint8_t* th = src.peek(kKmfTrackHeader);
@@ -525,29 +628,19 @@ int rd_kmf_source(kmf_source& src) {
     src.skip(kKmfTrackHeader);
     if (!has) continue;
     t.start_td = cursor;
-    uint32_t count = 0;
-    for (;;) {
-      const uint8_t* p = src.peek(9);
-      if (!p) return kmf_read_error();
-      event_rec r;
-      std::memcpy(&r, p, sizeof r);
-      src.skip(9);
-      bool end = r.status == store::kEndOfTrack;
-      if (r.time == store::kEmptySlotTime || (!end && (r.status < 0x80 || r.status > 0xEF)))
-        return kmf_read_error();
-      *cursor++ = r;
-      store::extend_high_water(cursor);
-      ++count;
-      if (++total >= store::data_array_size) {
-        store::report.msg_out_of_array_err();
-        store::FILE_LOADED = 0;
-        store::mark_song_saved();  // the part read is dropped without a question
-        store::new_seq();
-        load_refused = true;
-        return 0;
-      }
-      if (end) break;
+    int r = read_kmf_records(src, cursor, fence);
+    // The records are in place: the empty tail starts after them.
+    store::extend_high_water(cursor);
+    if (r < 0) return kmf_read_error();
+    if (r == 0) {
+      store::report.msg_out_of_array_err();
+      store::FILE_LOADED = 0;
+      store::mark_song_saved();  // the part read is dropped without a question
+      store::new_seq();
+      load_refused = true;
+      return 0;
     }
+    const auto count = uint32_t(cursor - t.start_td);
     t.end_td = cursor - 1;
     t.num_events = count;
     ++with_data;

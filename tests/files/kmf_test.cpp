@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "files/file_io.h"
 #include "fixture.h"
@@ -171,6 +172,56 @@ TEST_F(KmfTest, DamagedFilesAreRefused) {
   messages.clear();
   EXPECT_EQ(files::load(path("none.KMF").c_str()), -1);
   EXPECT_EQ(messages, std::vector<std::string>{"Error opening file - " + path("none.KMF")});
+}
+
+// A file larger than one read of the file: records are taken in runs that
+// end wherever a read ends, and a damaged record far into the file still
+// refuses it.
+TEST_F(KmfTest, ASongLargerThanOneReadComesBackWhole) {
+  std::vector<std::vector<event_rec>> tracks;
+  uint32_t seed = 1;
+  for (int t : {1, 2, 7}) {
+    std::vector<event_rec> recs(t == 2 ? 10000 : 4001);
+    for (uint32_t i = 0; i < recs.size(); ++i) {
+      seed = seed * 1103515245u + 12345u;
+      recs[i] = rec(i * 5, uint16_t(seed >> 16), uint8_t(0x90 + t), uint8_t(seed % 128), 64);
+    }
+    ASSERT_EQ(create_new_track(t), 0);
+    ASSERT_EQ(insert_events(sd.tracks[t].end_td, recs.data(), uint32_t(recs.size()), t), 0);
+    tracks.push_back(records_of(t));
+  }
+  ASSERT_EQ(files::save_kmf(path("big.kmf").c_str()), 1);
+  const bytes file = read_file(path("big.kmf"));
+  ASSERT_GT(file.size(), size_t(1) << 17);
+  for (bool from_memory : {false, true}) {
+    SCOPED_TRACE(from_memory);
+    FILE_LOADED = 0;
+    init_new_seq();
+    if (from_memory) {
+      ASSERT_EQ(files::rd_kmf_mem(file.data(), file.size()), 0);
+      files::finish_load(true);
+    } else {
+      ASSERT_EQ(files::load(path("big.kmf").c_str()), 1);
+    }
+    int k = 0;
+    for (int t : {1, 2, 7}) {
+      auto got = records_of(t);
+      ASSERT_EQ(got.size(), tracks[size_t(k)].size());
+      for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_PRED2(same, got[i], tracks[size_t(k)][i]) << t << " " << i;
+      ++k;
+    }
+    expect_consistent();
+  }
+  // The status byte of the last note of track 2, well past the first read.
+  bytes bad = file;
+  const size_t at = 260 + 45 + 3 * 9 + 45 + 4002 * 9 + 45 + 9999 * 9 + 6;
+  ASSERT_EQ(bad[at], 0x92);
+  bad[at] = 0x12;
+  messages.clear();
+  EXPECT_EQ(load_bytes(path("bad.kmf"), bad), -1);
+  EXPECT_EQ(messages, std::vector<std::string>{"Error reading file"});
+  expect_empty_song();
 }
 
 TEST_F(KmfTest, AFullArrayLeavesAnEmptySong) {

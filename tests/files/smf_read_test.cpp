@@ -4,6 +4,7 @@
 #include <string>
 
 #include "files/file_io.h"
+#include "files/stdmfile.h"
 #include "fixture.h"
 #include "store/song.h"
 
@@ -152,6 +153,168 @@ TEST_F(SmfReadTest, OnePassPairingMatchesAForwardScanPerNote) {
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i)
       EXPECT_PRED2(same, got[i], want[i]) << i << " " << show(got[i]) << " want " << show(want[i]);
+    expect_consistent();
+  }
+}
+
+// The plain pairing: every note-on kept in a list, a note-off ending each
+// open note of its channel and key, the end of the track every one left.
+struct plain_notes {
+  int division;
+  std::vector<event_rec>& out;
+  struct note {
+    size_t record;
+    uint8_t ch, key;
+    uint32_t on;
+    bool open = true;
+  };
+  std::vector<note> notes;
+
+  uint32_t ticks(uint64_t units) const {
+    uint64_t x = units * 120 / uint64_t(division);
+    return uint32_t(x > 0xFFFFFFFEu ? 0xFFFFFFFEu : x);
+  }
+  void close(note& o, uint32_t units) {
+    uint64_t d = uint64_t(units - o.on) * 120 / uint64_t(division);
+    out[o.record].duration = uint16_t(d > 0xFFFF ? 0xFFFF : d);
+    o.open = false;
+  }
+  void channel(uint8_t status, uint8_t d1, uint8_t d2, uint32_t units) {
+    uint8_t hi = status & 0xF0, ch = status & 0x0F;
+    if (hi == 0x80 || (hi == 0x90 && d2 == 0)) {
+      for (note& o : notes)
+        if (o.open && o.ch == ch && o.key == d1) close(o, units);
+      return;
+    }
+    if (hi == 0x90) notes.push_back({out.size(), ch, d1, units});
+    out.push_back(rec(ticks(units), 0, status, d1, d2));
+  }
+  void end(uint32_t last_units, uint32_t units) {
+    for (note& o : notes)
+      if (o.open) close(o, last_units);
+    out.push_back(rec(ticks(units), 0, kEndOfTrack, 0xFF, 0xFF));
+  }
+};
+
+// The records a track chunk should give, worked out the plain way: every
+// event through the cursor's general reader, each note-on paired by a
+// forward scan for its note-off. `cut` tells whether the chunk ended at a
+// damaged event.
+std::vector<event_rec> expected_records(const bytes& file, int n, int division, bool& cut) {
+  std::vector<event_rec> out;
+  files::smf_file* f = files::open_std_mfile_mem(file.data(), file.size());
+  files::smf_track* t = f ? files::open_track(f, n) : nullptr;
+  if (!t) {
+    ADD_FAILURE() << "no track " << n;
+    if (f) files::close_std_mfile(f);
+    return out;
+  }
+  plain_notes notes{division, out, {}};
+  uint32_t units = 0;
+  for (bool ended = false; !ended;) {
+    int kind;
+    uint32_t delta, length;
+    uint8_t status = 0;
+    const uint8_t* data;
+    uint32_t before = units;
+    files::read_next_event(t, &kind, &delta, &status, &data, &length);
+    units = before + delta < before ? 0xFFFFFFFF : before + delta;
+    if (kind == files::kind_channel)
+      notes.channel(status, data[0] & 0x7F, length == 2 ? data[1] & 0x7F : 0, units);
+    // Without an end-of-track event the notes run to the last event read;
+    // with one, to the last event before it.
+    ended = kind == files::kind_none || (kind == files::kind_meta && status == 0x2F);
+    if (ended) notes.end(kind == files::kind_none ? units : before, units);
+  }
+  cut = t->cut_short;
+  files::close_track(t);
+  files::close_std_mfile(f);
+  return out;
+}
+
+// Mostly one-byte deltas, some of several bytes, a few that make the
+// track's time saturate.
+uint32_t random_delta(std::mt19937& rng) {
+  uint32_t r = rng() % 100;
+  if (r < 60) return rng() % 128;
+  if (r < 85) return 0;
+  return r < 97 ? rng() % 100000 : 0x0FFFFFFF;
+}
+
+// A note-on, a note-off or a velocity-0 note-on, with or without its status
+// byte; now and then a key of 0x80 and more after a status byte, which
+// still counts.
+void random_note(std::mt19937& rng, bytes& t, uint8_t ch, uint8_t key) {
+  uint32_t how = rng() % 3;
+  uint8_t vel = how == 1 ? uint8_t(rng() % 128) : 0;
+  if (how == 0) vel = uint8_t(1 + rng() % 127);
+  if (rng() % 3) t.push_back(uint8_t((how == 1 ? 0x80 : 0x90) | ch));
+  t = cat({t, {rng() % 20 ? key : uint8_t(key | 0x80), vel}});
+}
+
+// One random event at the end of `t`.
+void random_event(std::mt19937& rng, bytes& t) {
+  auto pick = [&](uint32_t n) { return uint32_t(rng() % n); };
+  t = cat({t, vlq(random_delta(rng))});
+  uint8_t ch = uint8_t(pick(3)), key = uint8_t(60 + pick(3));
+  uint32_t what = pick(100);
+  if (what < 70) {
+    random_note(rng, t, ch, key);
+  } else if (what < 80) {  // program change, aftertouch
+    if (pick(3)) t.push_back(uint8_t((pick(2) ? 0xC0 : 0xD0) | ch));
+    t.push_back(uint8_t(pick(128)));
+  } else if (what < 88) {
+    if (pick(3)) t.push_back(uint8_t(0xB0 | ch));
+    t = cat({t, {uint8_t(pick(128)), uint8_t(pick(128))}});
+  } else if (what < 93) {
+    t = cat({t, {0xFF, 0x06, 2, 'x', 'y'}});
+  } else if (what < 97) {
+    t = cat({t, {uint8_t(pick(2) ? 0xF0 : 0xF7), 2, 0x7E, 0xF7}});
+  } else {
+    t.push_back(uint8_t(0xF1 + pick(6)));  // a system common or real-time byte
+  }
+}
+
+// A track of up to 120 random events, with an end-of-track event or not,
+// cut anywhere one time in three.
+bytes random_track(std::mt19937& rng) {
+  bytes t;
+  const int n = int(rng() % 120);
+  for (int i = 0; i < n; ++i) random_event(rng, t);
+  if (rng() % 2) t = cat({t, eot(rng() % 200)});
+  if (rng() % 3 == 0 && !t.empty()) t.resize(rng() % t.size());
+  return t;
+}
+
+// Whole tracks of random bytes-level events against the plain reading:
+// deltas of one to four bytes and times that saturate, running status
+// across meta and exclusive events, one- and two-byte messages, data bytes
+// with the top bit set after a status, stray system bytes, and chunks cut
+// anywhere, so that every kind of event also meets the chunk's end.
+TEST_F(SmfReadTest, TracksReadAsThePlainReadingOfEachEventSays) {
+  std::mt19937 rng(18);
+  for (int round = 0; round < 300; ++round) {
+    SCOPED_TRACE(round);
+    const int divisions[] = {96, 120, 480, 384, 1000, 1};
+    const int division = divisions[round % 6];
+    const int tracks = 1 + int(rng() % 3);
+    bytes file = header(1, tracks, division);
+    for (int k = 0; k < tracks; ++k) file = cat({file, chunk(random_track(rng))});
+    messages.clear();
+    ASSERT_EQ(load_bytes(path("r.mid"), file), 1);
+    bool any_cut = false;
+    for (int k = 0; k < tracks; ++k) {
+      SCOPED_TRACE(k);
+      bool cut = false;
+      auto want = expected_records(file, k, division, cut);
+      any_cut |= cut;
+      auto got = records_of(k);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_PRED2(same, got[i], want[i])
+            << i << " " << show(got[i]) << " want " << show(want[i]);
+    }
+    EXPECT_EQ(!messages.empty(), any_cut);
     expect_consistent();
   }
 }
@@ -428,6 +591,20 @@ TEST_F(SmfReadTest, AFullArrayLeavesAnEmptySong) {
   EXPECT_EQ(load_bytes(path("fits.mid"), format0(120, cat({t, eot()}))), 1);
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(sd.tracks[1].num_events, 26u);
+  // The edge: 29 records read fit, the 30th would leave fewer than ten
+  // slots (the conductor's own records do not count).
+  for (int events : {28, 29}) {
+    SCOPED_TRACE(events);
+    messages.clear();
+    t.clear();
+    for (int i = 0; i < events; ++i)
+      t = cat({t, ev(1, {0x90, uint8_t(i), 1}), ev(0, {uint8_t(i), 0})});
+    EXPECT_EQ(load_bytes(path("edge.mid"), format0(120, cat({t, eot()}))), events == 28 ? 1 : -1);
+    EXPECT_EQ(messages.size(), events == 28 ? 0u : 1u);
+    if (events == 28) {
+      EXPECT_EQ(sd.tracks[1].num_events, 29u);
+    }
+  }
 }
 
 }  // namespace
