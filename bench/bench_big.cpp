@@ -256,7 +256,8 @@ BENCHMARK(BM_SlideFirstHalfPastTheRest)
     ->Iterations(3);
 
 // Taking the array for a budget and making the empty song, then New after a
-// small song: the budget in MiB is the argument.
+// small song: the budget in MiB is the argument. Giving the array back (at
+// exit) is not timed.
 void BM_StartUpAndNew(benchmark::State& state) {
   uint64_t budget = uint64_t(state.range(0)) << 20;
   song_tracks = 0;
@@ -272,7 +273,9 @@ void BM_StartUpAndNew(benchmark::State& state) {
     create_new_track(1);
     insert_events(sd.tracks[1].end_td, recs.data(), uint32_t(recs.size()), 1);
     init_new_seq();
+    state.PauseTiming();  // the program's exit, not its start
     free_event_array();
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_StartUpAndNew)->Arg(64)->Arg(2048)->Unit(benchmark::kMicrosecond);

@@ -175,11 +175,38 @@ void* far_alloc_huge(uint64_t bytes) {
 
 #else
 
+namespace {
+
+// A mapping of its own starting on a huge-page boundary, which the machine
+// is asked to back with huge pages: filling it takes a fault per 2 MiB
+// instead of one per page. 2 MiB is the huge page of x86-64 and of the
+// usual arm64 set-up; where it is another, the advice costs nothing and
+// the block works all the same.
+void* map_huge(uint64_t bytes, int flags) {
+  constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
+  if (bytes == 0 || bytes > SIZE_MAX - kHugePage) return nullptr;
+  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  // One huge page more than asked for, so that a boundary lies in reach;
+  // what lies before it and after the block goes back at once.
+  const size_t mapped = size_t(bytes) + kHugePage;
+  void* raw =
+      mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | flags, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto first = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = (start + uintptr_t(bytes) + page - 1) & ~(page - 1);
+  if (start > first) munmap(raw, start - first);
+  if (first + mapped > end) munmap(reinterpret_cast<void*>(end), first + mapped - end);
+  // Only advice: without huge pages the block is had page by page.
+  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(start);
+}
+
+}  // namespace
+
+// The event array: a song's records are written in one sweep by a load.
 void* far_reserve(uint64_t bytes) {
-  if (bytes == 0 || bytes > SIZE_MAX) return nullptr;
-  void* block = mmap(nullptr, size_t(bytes), PROT_READ | PROT_WRITE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  return block == MAP_FAILED ? nullptr : block;
+  return map_huge(bytes, MAP_NORESERVE);
 }
 
 void far_unreserve(void* block, uint64_t bytes) {
@@ -206,24 +233,7 @@ void far_discard(void* at, uint64_t bytes) {
 }
 
 void* far_alloc_huge(uint64_t bytes) {
-  // The size of a huge page on x86-64 and of the usual arm64 set-up; where
-  // it is another, the advice costs nothing and the block works all the same.
-  constexpr uintptr_t kHugePage = uintptr_t(2) << 20;
-  if (bytes == 0 || bytes > SIZE_MAX - kHugePage) return nullptr;
-  static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-  // One huge page more than asked for, so that a boundary lies in reach;
-  // what lies before it and after the block goes back at once.
-  const size_t mapped = size_t(bytes) + kHugePage;
-  void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (raw == MAP_FAILED) return nullptr;
-  const auto first = reinterpret_cast<uintptr_t>(raw);
-  const uintptr_t start = (first + kHugePage - 1) & ~(kHugePage - 1);
-  const uintptr_t end = (start + uintptr_t(bytes) + page - 1) & ~(page - 1);
-  if (start > first) munmap(raw, start - first);
-  if (first + mapped > end) munmap(reinterpret_cast<void*>(end), first + mapped - end);
-  // Only advice: without huge pages the block is had page by page.
-  madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
-  return reinterpret_cast<void*>(start);
+  return map_huge(bytes, 0);
 }
 
 #endif  // ORV_ADDRESS_SANITIZER

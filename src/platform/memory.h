@@ -37,7 +37,8 @@ void far_free(void* block);
 // until written: the machine hands out zeroed pages as they are first
 // touched, and nothing is promised ahead (a reservation bigger than the
 // memory free now still succeeds). nullptr when the space cannot be had.
-// The block starts on a page boundary, except in a build with
+// The block starts on a huge-page boundary and the machine is asked to back
+// it with huge pages, as far_alloc_huge's, except in a build with
 // AddressSanitizer: there it comes from the ordinary allocator, zeroed, so
 // that the sanitizer's guard zones lie around it.
 void* far_reserve(uint64_t bytes);
