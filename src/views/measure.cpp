@@ -192,6 +192,29 @@ void restore_grid() {
   toolkit::pop_video_block();
 }
 
+// Which of the shown measures hold a record of the track (its end record
+// included); the measure of the end record, 0 for a track without data.
+int64_t measures_with_data(int track, int64_t first, bool (&data)[measures_per_line]) {
+  const store::track_rec& t = sd.tracks[track];
+  if (!t.start_td) return 0;
+  const uint64_t m = tpm();
+  auto mark = [&](const store::event_rec& r) {
+    const int64_t col = int64_t(r.time / m) + 1 - first;
+    if (col >= 0 && col < measures_per_line) data[col] = true;
+  };
+  // In time order only the records of the shown measures need a look;
+  // out of order every one is looked at.
+  const bool in_order = store::track_in_order(track);
+  const uint64_t shown_from = uint64_t(std::max<int64_t>(first - 1, 0)) * m;
+  const uint64_t shown_to = shown_from + uint64_t(measures_per_line) * m;
+  const store::event_rec* p = t.start_td;
+  if (in_order)
+    p = shown_from > UINT32_MAX ? t.end_td : store::first_at_or_after(track, uint32_t(shown_from));
+  for (; p != t.end_td && (!in_order || p->time < shown_to); ++p) mark(*p);
+  mark(*t.end_td);
+  return int64_t(t.end_td->time / m) + 1;
+}
+
 }  // namespace
 
 void disp_mv_pointer(int x, int colour) {
@@ -213,25 +236,7 @@ void draw_single_measure_track(int track, int y) {
   const uint64_t m = tpm();
   const int64_t first = first_mv_measure;  // measure of column 0, from 1
   bool data[measures_per_line] = {};
-  int64_t end_measure = 0;  // none: every cell empty
-  if (t.start_td) {
-    auto mark = [&](const store::event_rec& r) {
-      const int64_t col = int64_t(r.time / m) + 1 - first;
-      if (col >= 0 && col < measures_per_line) data[col] = true;
-    };
-    // In time order only the records of the shown measures need a look;
-    // out of order every one is looked at.
-    const bool in_order = store::track_in_order(track);
-    const uint64_t shown_from = uint64_t(std::max<int64_t>(first - 1, 0)) * m;
-    const uint64_t shown_to = shown_from + uint64_t(measures_per_line) * m;
-    const store::event_rec* p = t.start_td;
-    if (in_order)
-      p = shown_from > UINT32_MAX ? t.end_td
-                                  : store::first_at_or_after(track, uint32_t(shown_from));
-    for (; p != t.end_td && (!in_order || p->time < shown_to); ++p) mark(*p);
-    mark(*t.end_td);
-    end_measure = int64_t(t.end_td->time / m) + 1;
-  }
+  const int64_t end_measure = measures_with_data(track, first, data);
   const bool marked = store::selected_tracks[track] != 0;
   for (int col = 0; col < measures_per_line; ++col) {
     const int64_t i = first + col;
