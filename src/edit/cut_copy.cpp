@@ -58,12 +58,7 @@ bool acted_on(int track) {
   return store::selected_tracks[track] != 0 && sd.tracks[track].start_td;
 }
 
-event_rec* first_at_or_after(int track, uint32_t time) {
-  const store::track_rec& t = sd.tracks[track];
-  event_rec* p = t.start_td;
-  while (p != t.end_td && p->time < time) ++p;
-  return p;
-}
+using store::first_at_or_after;
 
 // Nodes come from the heap a block at a time: one allocation per event
 // would cost more memory than the event itself and give the heap check a

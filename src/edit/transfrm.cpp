@@ -39,14 +39,6 @@ bool marked(int track) {
   return store::selected_tracks[track] != 0;
 }
 
-// The first record of a track not before `from`, or its end record.
-event_rec* first_at(int track, uint32_t from) {
-  const store::track_rec& t = sd.tracks[track];
-  event_rec* p = t.start_td;
-  while (p != t.end_td && p->time < from) ++p;
-  return p;
-}
-
 // The playback scheduler and merge_event walk a track in time order, and
 // the end record must lie past every note's end; a slide or quantize can
 // break both, so the track is put back in order (records of the same time
@@ -110,7 +102,8 @@ void slide_data(int32_t amount, uint32_t from, uint32_t thru) {
 void transpose_track(int amount, uint32_t from, uint32_t thru, int track) {
   const store::track_rec& t = sd.tracks[track];
   if (!t.start_td) return;
-  for (event_rec* p = first_at(track, from); p != t.end_td && p->time <= thru; ++p) {
+  for (event_rec* p = store::first_at_or_after(track, from); p != t.end_td && p->time <= thru;
+       ++p) {
     if (!is_note(*p)) continue;
     p->data1 = uint8_t(std::clamp(int(p->data1) + amount, 0, 127));
   }
@@ -127,7 +120,8 @@ void quantize_track(uint32_t grid, bool starts, bool durations, uint32_t from, u
   const store::track_rec& t = sd.tracks[track];
   if (!t.start_td || grid == 0) return;
   const uint32_t half = grid / 2;
-  for (event_rec* p = first_at(track, from); p != t.end_td && p->time <= thru; ++p) {
+  for (event_rec* p = store::first_at_or_after(track, from); p != t.end_td && p->time <= thru;
+       ++p) {
     if (!is_note(*p)) continue;
     if (starts) {
       uint32_t q = p->time / grid;
