@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "core/screen.h"
 #include "edit/undo.h"
@@ -31,6 +32,20 @@ using namespace graphic;
 using store::event_rec;
 using store::sd;
 using toolkit::kFill;
+
+void cv::delete_range(uint32_t t1, uint32_t t2, int controller) {
+  const int track = store::current_track;
+  store::track_rec& t = sd.tracks[track];
+  if (!t.start_td) return;
+  // Every record before the first at t1 is earlier than t1. The records
+  // kept close up over the ones that go, and the array moves once.
+  event_rec* p = store::first_at_or_after(track, t1);
+  event_rec* kept = p;
+  for (; p != t.end_td && p->time <= t2; ++p)
+    if (p->time < t1 || !is_kind(*p, controller)) *kept++ = *p;
+  if (kept != p) store::delete_events(kept, uint32_t(p - kept), track);
+  store::find_highest_time();
+}
 
 namespace {
 
@@ -91,22 +106,6 @@ void save_undo(const char* name, bool may_create) {
   edit::set_undo_menu(name);
 }
 
-void delete_range(uint32_t t1, uint32_t t2, int controller) {
-  const int track = store::current_track;
-  store::track_rec& t = sd.tracks[track];
-  if (!t.start_td) return;
-  // Every record before the first at t1 is earlier than t1.
-  event_rec* p = store::first_at_or_after(track, t1);
-  while (t.start_td && p != t.end_td && p->time <= t2) {
-    if (p->time >= t1 && is_kind(*p, controller)) {
-      store::delete_event(p, track);
-    } else {
-      ++p;
-    }
-  }
-  store::find_highest_time();
-}
-
 void strip_delete(int x) {
   const int controller = view_controller();
   save_undo("DELETE", false);
@@ -150,6 +149,8 @@ void ramp(int x1, int y1, int x2, int y2, float slope, float intercept, int cont
   if (step == 0) step = 1;
   const bool switch_kind = controller >= 64 && controller <= 69;
   int last = -1;
+  // Merged in one move of the array; as many as fit go in.
+  std::vector<event_rec> records;
   for (int64_t time = t1; time <= int64_t(t2); time += step) {
     const int y = int(float(ticks_to_grid(uint32_t(time))) * slope + intercept);
     event_rec r{uint32_t(time), 0, 0, 0, 0};
@@ -167,10 +168,11 @@ void ramp(int x1, int y1, int x2, int y2, float slope, float intercept, int cont
       r.data2 = uint8_t(value);
     }
     if (value == last) continue;
-    if (store::merge_event(&r, track) == -1) break;
+    records.push_back(r);
     last = value;
     if (switch_kind) break;
   }
+  store::merge_events(records.data(), uint32_t(records.size()), track);
   store::find_highest_time();
   engine::show_used();
   ui::clear_message();

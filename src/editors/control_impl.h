@@ -35,6 +35,9 @@ int selector_index(int controller);
 // The readout of a logical point; nothing off the graph's height.
 void readout_at(int x, int y, bool pitch_bend);
 void find_start_values();
+// Deletes the current track's records of the kind (a controller number or
+// kPitchBend) from t1 through t2.
+void delete_range(uint32_t t1, uint32_t t2, int controller);
 void redraw_page();
 // Enters the current view anew with its page where it is.
 void enter_again();

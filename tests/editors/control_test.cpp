@@ -5,12 +5,14 @@
 #include "editors/control.h"
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "app/kb_mse.h"
 #include "app/orvindal.h"
 #include "core/screen.h"
+#include "editors/control_impl.h"
 #include "engine/ctimer.h"
 #include "support/edit_fixture.h"
 #include "toolkit/text.h"
@@ -296,6 +298,47 @@ TEST_F(ControlTest, APageFarIntoALongTrackStartsAtTheValuesBeforeIt) {
   sd.tracks[1].start_td[20'000].time = 5;
   store::testall("control_test", "TEST", 1);
   pages("out of order");
+}
+
+// Deleting a range's records of a kind in one move leaves what deleting
+// them one at a time left: in a track in time order and out of it (where
+// the walk stops at the first record past the range).
+TEST_F(ControlTest, ARangeDeletedInOneMoveIsTheRangeDeletedRecordByRecord) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    store::init_new_seq();
+    std::vector<event_rec> recs;
+    uint32_t time = 0;
+    for (int i = 0, n = int(rng() % 60); i < n; ++i) {
+      time += rng() % 50;
+      // Now and then a record out of time order.
+      const uint32_t at = rng() % 10 == 0 ? uint32_t(rng() % (time + 1)) : time;
+      static const uint8_t kinds[][2] = {{0x90, 60}, {0xB0, 1}, {0xB0, 7}, {0xE0, 0}};
+      const auto& k = kinds[rng() % 4];
+      recs.push_back({at, 10, k[0], k[1], uint8_t(rng() % 128)});
+    }
+    store::current_track = 1;
+    if (!recs.empty()) fill(1, recs);
+    const uint32_t t1 = rng() % (time + 20), t2 = t1 + rng() % 400;
+    const int controller = rng() % 2 ? kPitchBend : int(1 + (rng() % 2) * 6);
+    // The walk from the first record not before t1, to the first after t2.
+    std::vector<event_rec> expected = records_of(1);
+    size_t i = 0;
+    while (i < expected.size() && expected[i].time < t1) ++i;
+    for (; i < expected.size() && expected[i].time <= t2;) {
+      if (expected[i].time >= t1 && cv::is_kind(expected[i], controller))
+        expected.erase(expected.begin() + ptrdiff_t(i));
+      else
+        ++i;
+    }
+    cv::delete_range(t1, t2, controller);
+    const std::vector<event_rec> got = records_of(1);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t j = 0; j < got.size(); ++j)
+      ASSERT_EQ(std::memcmp(&got[j], &expected[j], sizeof(event_rec)), 0) << "record " << j;
+    EXPECT_EQ(storetest::layout_fault(), "");
+  }
 }
 
 TEST_F(ControlTest, AFlatLineReplacesTheControllersRecordsByOne) {
