@@ -8,9 +8,12 @@
 // slowest one's.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "bench_support.h"
 #include "core/screen.h"
 #include "editors/control.h"
+#include "editors/control_impl.h"
 #include "editors/noteview.h"
 #include "editors/piano.h"
 #include "engine/sequart.h"
@@ -153,6 +156,25 @@ void BM_ControllerPage(benchmark::State& state) {
   graph_pages(state, editors::draw_control_view);
 }
 BENCHMARK(BM_ControllerPage)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+
+// The "Del" strip over a page (four measures) of modulation values in the
+// middle of track 1, which lies under the other fifteen tracks; the values
+// are merged back untimed. "deleted" counts the records of one delete.
+void BM_ControllerStripDelete(benchmark::State& state) {
+  if (!make_song()) return state.SkipWithError("no screen or no memory");
+  const uint32_t t1 = sd.highest_time / 2 / tpm * tpm, t2 = t1 + 4 * tpm - 1;
+  std::vector<event_rec> taken;
+  for (const event_rec* p = first_at_or_after(1, t1); p->time <= t2; ++p)
+    if (editors::cv::is_kind(*p, 1)) taken.push_back(*p);
+  for (auto _ : state) {
+    editors::cv::delete_range(t1, t2, 1);
+    state.PauseTiming();
+    merge_events(taken.data(), uint32_t(taken.size()), 1);
+    state.ResumeTiming();
+  }
+  state.counters["deleted"] = double(taken.size());
+}
+BENCHMARK(BM_ControllerStripDelete)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
