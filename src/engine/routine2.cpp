@@ -78,9 +78,7 @@ int find_time_in_track(int track, uint32_t time, store::event_rec** event) {
   if (track < 0 || track >= store::kNumTracks) return -1;
   const store::track_rec& t = store::sd.tracks[track];
   if (!t.start_td) return -1;
-  store::event_rec* p = t.start_td;
-  while (p < t.end_td && p->status != store::kEndOfTrack && p->time < time) ++p;
-  *event = p;
+  *event = store::first_at_or_after(track, time);
   return 0;
 }
 

@@ -249,10 +249,7 @@ int merge_event(const event_rec* record, int track) {
   }
   event_rec r = *record;
   if (!sd.tracks[track].start_td && create_new_track(track) == -1) return -1;
-  const track_rec& t = sd.tracks[track];
-  event_rec* p = t.start_td;
-  while (p != t.end_td && p->time < r.time) ++p;
-  return insert_event(p, &r, track);
+  return insert_event(first_at_or_after(track, r.time), &r, track);
 }
 
 int merge_events(const event_rec* records, uint32_t count, int track) {
@@ -538,8 +535,7 @@ void slide_a_track(int32_t delta, uint32_t from, uint32_t thru, int track) {
   }
   track_rec& t = sd.tracks[track];
   if (!t.start_td) return;
-  event_rec* first = t.start_td;
-  while (first != t.end_td && first->time < from) ++first;
+  event_rec* first = first_at_or_after(track, from);
   if (first == t.end_td) return;
   event_rec* last = first;  // one past the records that move
   uint32_t lowest = UINT32_MAX, highest = 0;
@@ -579,8 +575,7 @@ void delete_block_in_track(uint32_t from, uint32_t thru, int track) {
   }
   track_rec& t = sd.tracks[track];
   if (!t.start_td) return;
-  event_rec* first = t.start_td;
-  while (first != t.end_td && first->time < from) ++first;
+  event_rec* first = first_at_or_after(track, from);
   if (first == t.end_td) return;
   event_rec* last = first;
   while (last != t.end_td && last->time <= thru) ++last;
