@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <pwd.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -693,60 +692,6 @@ SettingsFile find_settings_file(const char* program, const char* name,
     break;
   }
   return found;
-}
-
-// ---- the shell ----
-
-int run_shell() {
-  int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-  if (tty < 0 && !isatty(STDIN_FILENO)) return kShellNoTerminal;
-  const char* shell = std::getenv("SHELL");
-  if (!shell || !*shell || access(shell, X_OK) != 0) shell = "/bin/sh";
-
-  pid_t pid = fork();
-  if (pid < 0) {
-    if (tty >= 0) ::close(tty);
-    return kShellFailed;
-  }
-  if (pid == 0) {
-    if (tty >= 0) {
-      dup2(tty, STDIN_FILENO);
-      dup2(tty, STDOUT_FILENO);
-      dup2(tty, STDERR_FILENO);
-    }
-    // The program ignores the break keys; the shell must not inherit that.
-    signal(SIGINT, SIG_DFL);
-    signal(SIGQUIT, SIG_DFL);
-    signal(SIGTSTP, SIG_DFL);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    execl(shell, shell, static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  int w;
-  while ((w = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-  }
-  if (tty >= 0) {
-    // A shell that died without handing the terminal back would leave us
-    // in the background, stopped by the next terminal write.
-    if (tcgetpgrp(tty) != getpgrp()) {
-      sigset_t ttou, old;
-      sigemptyset(&ttou);
-      sigaddset(&ttou, SIGTTOU);
-      pthread_sigmask(SIG_BLOCK, &ttou, &old);
-      tcsetpgrp(tty, getpgrp());
-      pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    }
-    ::close(tty);
-  }
-  if (w < 0) return kShellFailed;
-  if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 127) return kShellFailed;
-    return WEXITSTATUS(status);
-  }
-  return kShellFailed;
 }
 
 // ---- the terminal window ----

@@ -172,18 +172,11 @@ struct SettingsFile {
 SettingsFile find_settings_file(const char* program, const char* name,
                                 const std::vector<std::string>& defaults);
 
-// ---- the shell ----
+// ---- the terminal window ----
 
 enum : int {
-  kShellNoTerminal = -1,  // the program was not started from a terminal
-  kShellFailed = -2,      // the shell could not be started
+  kShellFailed = -2,  // the terminal program could not be started
 };
-// Runs $SHELL (else /bin/sh) with no arguments on the terminal the program
-// was started from and waits for it. Returns the shell's exit status, or
-// one of the codes above.
-int run_shell();
-
-// ---- the terminal window ----
 
 // The user's terminal emulator: `x-terminal-emulator` on the PATH, else
 // $TERMINAL (a program name or path, taken whole), else `xterm` on the

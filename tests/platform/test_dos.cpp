@@ -1,8 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -383,56 +381,6 @@ TEST_F(Critical, OverwriteKeepsTheFileAndPutsTheOldBytesBackOnFailure) {
   EXPECT_EQ(read(reader, got, sizeof got), 3);
   EXPECT_STREQ(got, "abc");
   close(reader);
-}
-
-// Runs run_shell() in a child that has no controlling terminal and, if
-// given, makes `tty` its terminal first. Returns the child's exit code.
-int shell_in_child(const char* tty, int master) {
-  pid_t pid = fork();
-  if (pid == 0) {
-    setsid();
-    int in = open("/dev/null", O_RDONLY);
-    dup2(in, 0);
-    if (tty) {
-      int t = open(tty, O_RDWR);
-      if (t < 0 || ioctl(t, TIOCSCTTY, 0) != 0) _exit(100);
-    }
-    setenv("SHELL", "/bin/sh", 1);
-    int r = run_shell();
-    _exit(r < 0 ? 200 + r : r);
-  }
-  if (master >= 0) {
-    // Type into the terminal and drain what the shell prints.
-    const char cmd[] = "exit 7\n";
-    bool sent = false;
-    for (int i = 0; i < 500; ++i) {
-      pollfd p{master, POLLIN, 0};
-      if (poll(&p, 1, 10) > 0) {
-        char buf[256];
-        if (read(master, buf, sizeof buf) <= 0) break;
-      }
-      if (!sent) sent = write(master, cmd, sizeof cmd - 1) > 0;
-      int st;
-      if (waitpid(pid, &st, WNOHANG) == pid) return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    }
-  }
-  int st;
-  waitpid(pid, &st, 0);
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-TEST(Shell, WithoutATerminalItSaysSo) {
-  EXPECT_EQ(shell_in_child(nullptr, -1), 200 + kShellNoTerminal);
-}
-
-TEST(Shell, RunsOnTheTerminalTheProgramCameFrom) {
-  int master = posix_openpt(O_RDWR | O_NOCTTY);
-  ASSERT_GE(master, 0);
-  ASSERT_EQ(grantpt(master), 0);
-  ASSERT_EQ(unlockpt(master), 0);
-  std::string slave = ptsname(master);
-  EXPECT_EQ(shell_in_child(slave.c_str(), master), 7);
-  close(master);
 }
 
 // The terminal program the Shell command opens: the first of
