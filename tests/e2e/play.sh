@@ -237,7 +237,9 @@ play_into_jack() {
   # lock): a server on its way out removes the folder all servers share.
   exec 9>/tmp/orvindale-jack-tests.lock
   flock 9
-  export JACK_DEFAULT_SERVER=orvplay$$ JACK_NO_AUDIO_RESERVATION=1
+  # The name the unit tests' servers take too: a server killed before it
+  # could leave gives its registry entry to the next one of its name.
+  export JACK_DEFAULT_SERVER=orvtest JACK_NO_AUDIO_RESERVATION=1
   /usr/bin/jackd -n "$JACK_DEFAULT_SERVER" --no-realtime -d dummy -r 48000 -p 256 >jackd.log 2>&1 &
   jackd_pid=$!
   # No client opens before the server itself answers: jack_wait asks it,

@@ -45,6 +45,13 @@ class Child {
   int status_ = 0;
 };
 
+// The one name every test's JACK server takes. The tests start their
+// servers one at a time (they share a lock), and JACK gives a server the
+// registry entry a dead server of its own name left: a server killed
+// before it could leave (a crashed or timed-out run) is not left holding
+// one of the few entries for good, as it would under a name of its own.
+inline constexpr const char* kJackServerName = "orvtest";
+
 // Starts jackd with the dummy driver as the server `name` and waits until
 // the server itself says it takes clients.
 bool start_jack(Child& server, const std::string& name, std::string& problem);

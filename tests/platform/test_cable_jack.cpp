@@ -51,7 +51,7 @@ class Jack : public ::testing::Test {
     // way out removes the metadata folder all servers share.
     lock_fd = open(kJackLock, O_CREAT | O_RDWR, 0666);
     if (lock_fd >= 0) flock(lock_fd, LOCK_EX);
-    name = "orvtest" + std::to_string(getpid());
+    name = testsvc::kJackServerName;
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     std::string problem;

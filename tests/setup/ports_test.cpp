@@ -172,7 +172,7 @@ class JackPortFields : public PortFields {
     // One JACK server at a time among the test programs.
     lock_fd = open("/tmp/orvindale-jack-tests.lock", O_CREAT | O_RDWR, 0666);
     if (lock_fd >= 0) flock(lock_fd, LOCK_EX);
-    std::string name = "orvsetup" + std::to_string(getpid());
+    std::string name = testsvc::kJackServerName;
     setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
     setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
     std::string problem;
