@@ -247,6 +247,21 @@ int cookie_close(void* cookie) {
   return lpt_close(port) ? 0 : -1;
 }
 
+// The job of a port that takes more output (`open`: the port has the job
+// asked for); null, with errno set, when it has none or its job failed.
+Job* job_taking_output(int port, bool open) {
+  if (!open) {
+    errno = EBADF;
+    return nullptr;
+  }
+  Job& j = jobs[port];
+  if (j.error != 0) {
+    errno = j.error;
+    return nullptr;
+  }
+  return &j;
+}
+
 }  // namespace
 
 int lpt_port_of(const char* name) {
@@ -372,15 +387,9 @@ bool lpt_open(int port) {
 }
 
 bool lpt_write(int port, const void* data, size_t n) {
-  if (!valid(port) || jobs[port].users == 0) {
-    errno = EBADF;
-    return false;
-  }
-  Job& j = jobs[port];
-  if (j.error != 0) {
-    errno = j.error;
-    return false;
-  }
+  Job* job = job_taking_output(port, valid(port) && jobs[port].users != 0);
+  if (!job) return false;
+  Job& j = *job;
   if (n == 0) return true;
   int e = j.doc ? document_bytes(*j.doc, static_cast<const uint8_t*>(data), n)
                 : write_all(j.fd, static_cast<const uint8_t*>(data), n);
@@ -432,16 +441,9 @@ bool lpt_job_is_document(int port) {
 
 bool lpt_band(int port, const uint8_t* bits, int width, int height, int stride, int hdpi,
               int vdpi) {
-  if (!lpt_job_is_document(port)) {
-    errno = EBADF;
-    return false;
-  }
-  Job& j = jobs[port];
-  if (j.error != 0) {
-    errno = j.error;
-    return false;
-  }
-  int e = j.doc->band(bits, width, height, stride, hdpi, vdpi);
+  Job* j = job_taking_output(port, lpt_job_is_document(port));
+  if (!j) return false;
+  int e = j->doc->band(bits, width, height, stride, hdpi, vdpi);
   if (e != 0) {
     job_failed(port, e);
     return false;
